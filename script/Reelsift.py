@@ -1,0 +1,190 @@
+# The library's script module: the only code that talks to the engine.
+#
+# SniffingURL turns a page address into the engine's information document as
+# JSON text; ParseDownload downloads one stream, or a video stream with its
+# audio stream as two files, and reports progress to the callback library,
+# whose answer can stop the download. Both report failure as text and never
+# let an exception out.
+
+import sys
+import traceback
+import json
+import platform
+from ctypes import *
+
+import ReelsiftDll
+from ReelsiftDll.downloader import get_suitable_downloader
+
+sysversion = platform.system()
+
+
+def SniffingURL(url, proxy=None, username=None, password=None):
+    ydl_opts = {
+        'quiet': True,
+        'no_warnings': True,
+        'nocheckcertificate': False,
+        'ignoreerrors': True,
+        'skip_download': True,
+        'dump_single_json': True,
+        'proxy': proxy,
+        'username': username,
+        'password': password,
+    }
+    try:
+        ydl = ReelsiftDll.YoutubeDL(ydl_opts)
+        info = ydl.extract_info(url, False)
+        result = json.dumps(_plain(info))
+    except BaseException:
+        result = traceback.format_exc()
+    return result
+
+
+def _plain(value):
+    # The engine may hand back lazily built sequences (playlist entries) and
+    # tuples; the document carries them as plain lists, keys in their order.
+    if isinstance(value, dict):
+        return {k: _plain(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_plain(v) for v in value]
+    if value is None or isinstance(value, (str, int, float, bool)):
+        return value
+    if hasattr(value, '__iter__'):
+        return [_plain(v) for v in value]
+    return value
+
+
+def compatible_formats(videoext, audioext):
+    # The container that a merged file of the two streams would take.
+    mp4_family = ('mp3', 'mp4', 'm4a', 'm4p', 'm4b', 'm4r', 'm4v', 'ismv', 'isma')
+    if videoext in mp4_family and audioext in mp4_family:
+        return videoext
+    if videoext == 'webm' and audioext == 'webm':
+        return videoext
+    return 'mkv'
+
+
+def _succeeded(result):
+    # A downloader answers (success, real_download); older engines a bare flag.
+    if isinstance(result, tuple):
+        return bool(result[0])
+    return bool(result)
+
+
+class ParseDownload(object):
+    _p = 0
+    _mylib = None
+    _counts = 0
+    _currentIndex = 0
+    _downloaded = []
+
+    def __init__(self):
+        if sysversion == "Windows":
+            self._mylib = cdll.LoadLibrary("./DownloadCallback.dll")
+        else:
+            self._mylib = cdll.LoadLibrary("libDownloadCallback.so")
+        self._p = 0
+        self._counts = 0
+        self._currentIndex = 0
+        self._downloaded = []
+        print("python __init__ end")
+
+    def _file_name(self, outpath, filename, ext, index=None):
+        if sysversion == "Windows":
+            if index is None:
+                return "%s\\%s.%s" % (outpath, filename, ext)
+            return "%s\\%s%d.%s" % (outpath, filename, index, ext)
+        if index is None:
+            return "%s%s.%s" % (outpath, filename, ext)
+        return "%s%s%d.%s" % (outpath, filename, index, ext)
+
+    def _downloader(self, ydl, info, ydl_opts):
+        fd = get_suitable_downloader(info, ydl_opts)(ydl, ydl_opts)
+        fd.add_progress_hook(self.report_progress)
+        return fd
+
+    def DownloadVideo(self, p=None, outpath=None, filename=None, videourl=None, videoext=None,
+                      audiourl=None, audioext=None, proxy=None, ffmpeglocation=None,
+                      http_headers=None):
+        self._p = p
+        pair = bool(videourl) and bool(audiourl)
+        if pair:
+            info = {
+                'title': filename,
+                'ext': compatible_formats(videoext, audioext),
+                'http_headers': http_headers,
+                'requested_formats': [
+                    {'url': videourl, 'ext': videoext},
+                    {'url': audiourl, 'ext': audioext},
+                ],
+            }
+        else:
+            info = {
+                'title': filename,
+                'url': videourl,
+                'ext': videoext,
+                'http_headers': http_headers,
+            }
+
+        ydl_opts = {
+            'progress_hooks': [self.report_progress],
+            'proxy': proxy,
+            'ffmpeg_location': ffmpeglocation or './',
+            'continuedl': True,
+            'nopart': True,
+            'no_warnings': True,
+            'writethumbnail': False,
+            'quiet': True,
+            'nocheckcertificate': False,
+            'ignoreerrors': True,
+            'skip_download': False,
+            'simulate': False,
+        }
+        ydl = ReelsiftDll.YoutubeDL(ydl_opts)
+
+        success = True
+        try:
+            if pair:
+                self._counts = 2
+                for stream in info['requested_formats']:
+                    stream_info = dict(info)
+                    stream_info.update(stream)
+                    fd = self._downloader(ydl, stream_info, ydl_opts)
+                    name = self._file_name(outpath, filename, stream_info['ext'], self._currentIndex)
+                    self._downloaded.append(name)
+                    if not _succeeded(fd.download(name, stream_info)):
+                        success = False
+                    self._currentIndex += 1
+            else:
+                self._counts = 1
+                fd = self._downloader(ydl, info, ydl_opts)
+                name = self._file_name(outpath, filename, info['ext'])
+                success = _succeeded(fd.download(name, info))
+                self._downloaded.append(name)
+        except BaseException:
+            text = traceback.format_exc()
+            print(text)
+            return text
+        return "true" if success else "false"
+
+    def report_progress(self, info):
+        progress = 0
+        status = info.get('status')
+        if status:
+            downloaded = info.get('downloaded_bytes')
+            total = info.get('total_bytes')
+            estimate = info.get('total_bytes_estimate')
+            if status == 'finished':
+                progress = 99
+            elif total and downloaded is not None:
+                progress = 99 * downloaded / total
+            elif estimate and downloaded is not None:
+                progress = 99 * downloaded / estimate
+        if self._counts == 2:
+            if self._currentIndex == 0:
+                progress = 90 if status == 'finished' else progress * 0.9
+            else:
+                progress = 90 + progress * 0.1
+        percent = int(round(progress))
+        answer = self._mylib.PythonDownloadCallback(c_longlong(self._p), percent, percent)
+        if answer == 1:
+            sys.exit(0)

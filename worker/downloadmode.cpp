@@ -1,0 +1,142 @@
+#include "logmanager.h"
+#include "logredaction.h"
+#include "parserthread.h"
+#include "pythonhost.h"
+
+#include <QDateTime>
+
+namespace {
+const char *const kFunction = "ParserThread::WorkDownloadMode";
+
+// The download's inputs as UTF-8, alive for the whole job.
+struct DownloadTexts {
+    explicit DownloadTexts(const DownloadParameter &p)
+        : destPath(p.DestPath.toUtf8())
+        , fileName(p.FileName.toUtf8())
+        , proxy(p.Proxy.toUtf8())
+        , ffmpegPath(p.FFmpegPath.toUtf8())
+        , videoUrl(p.VideoUrl.toUtf8())
+        , videoExt(p.VideoExt.toUtf8())
+        , audioUrl(p.AudioUrl.toUtf8())
+        , audioExt(p.AudioExt.toUtf8())
+    {
+    }
+    QByteArray destPath, fileName, proxy, ffmpegPath, videoUrl, videoExt, audioUrl, audioExt;
+};
+
+void logParameters(const DownloadParameter &p, const DownloadTexts &t)
+{
+    REELSIFT_LOG(kFunction, "DestPath:%s", t.destPath.constData());
+    REELSIFT_LOG(kFunction, "FileName:%s", t.fileName.constData());
+    REELSIFT_LOG(kFunction, "Proxy:%s", redactedProxy(p.Proxy).toUtf8().constData());
+    REELSIFT_LOG(kFunction, "ffmpegPath:%s", t.ffmpegPath.constData());
+    REELSIFT_LOG(kFunction, "VideoUrl:%s", t.videoUrl.constData());
+    REELSIFT_LOG(kFunction, "VideoExt:%s", t.videoExt.constData());
+    REELSIFT_LOG(kFunction, "AudioUrl:%s", t.audioUrl.constData());
+    REELSIFT_LOG(kFunction, "AudioExt:%s", t.audioExt.constData());
+}
+
+PyRef headerDictionary(const QMap<QString, QString> &headers)
+{
+    PyRef dict(PyDict_New());
+    for (auto it = headers.cbegin(); dict && it != headers.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const QByteArray value = it.value().toUtf8();
+        REELSIFT_LOG(kFunction, "HttpHeadersMap:*********Key:%s*********Value:%s", name.constData(),
+                     redactedHeaderValue(it.key(), it.value()).toUtf8().constData());
+        PyRef pyValue(PyUnicode_FromString(value.constData()));
+        if (pyValue)
+            PyDict_SetItemString(dict.get(), name.constData(), pyValue.get());
+    }
+    return dict;
+}
+
+// Makes the download driver object of the script module, or null.
+PyRef makeDriver()
+{
+    REELSIFT_LOG(kFunction, "PyImport_Import");
+    PyRef name(PyUnicode_FromString("Reelsift"));
+    PyRef module(name ? PyImport_Import(name.get()) : nullptr);
+    if (!module)
+        return {};
+
+    REELSIFT_LOG(kFunction, "PyModule_GetDict");
+    PyObject *dict = PyModule_GetDict(module.get()); // borrowed
+    if (!dict)
+        return {};
+
+    REELSIFT_LOG(kFunction, "PyDict_GetItemString");
+    PyObject *driverClass = PyDict_GetItemString(dict, "ParseDownload"); // borrowed
+    if (!driverClass)
+        return {};
+
+    REELSIFT_LOG(kFunction, "PyObject_Call");
+    PyRef noArgs(PyTuple_New(0));
+    return PyRef(noArgs ? PyObject_Call(driverClass, noArgs.get(), nullptr) : nullptr);
+}
+
+// The outcome that the script's result gives, before a stop request is considered.
+qint32 judgeResult(const PyRef &result)
+{
+    if (!result) {
+        REELSIFT_LOG(kFunction, "********* down fail ********** result");
+        return DownloadFail;
+    }
+    REELSIFT_LOG(kFunction, "PyArg_Parse");
+    const char *text = nullptr;
+    if (!PyArg_Parse(result.get(), "s", &text)) {
+        PyErr_Clear();
+        text = "";
+    }
+    if (qstrcmp(text, "true") == 0) {
+        REELSIFT_LOG(kFunction, "********* down success ********* result");
+        return DownloadSuccess;
+    }
+    REELSIFT_LOG(kFunction, "******** down fail ********* result");
+    return DownloadFail;
+}
+} // namespace
+
+void ParserThread::WorkDownloadMode()
+{
+    const QByteArray time = QDateTime::currentDateTime().toString(Qt::TextDate).toUtf8();
+    REELSIFT_LOG(kFunction, "%s", "");
+    REELSIFT_LOG(kFunction, "%d*****DownloadMode***************begin***************%s", m_identify, time.constData());
+
+    qint32 outcome = DownloadFail;
+    m_lastProgress.store(0);
+    const DownloadTexts texts(m_downloadParameter);
+    logParameters(m_downloadParameter, texts);
+
+    {
+        JobInterpreterLock lock;
+        if (lock.ready()) {
+            SetupModulePath();
+            PyRef headers = headerDictionary(m_downloadParameter.HttpHeadersMap);
+            PyRef driver = headers ? makeDriver() : PyRef();
+            if (driver) {
+                REELSIFT_LOG(kFunction, "PyObject_CallMethod");
+                const long self = reinterpret_cast<long>(static_cast<Reelsiftlib *>(this));
+                PyRef result(PyObject_CallMethod(driver.get(), "DownloadVideo", "(l,s,s,s,s,s,s,s,s,O)", self,
+                                                 texts.destPath.constData(), texts.fileName.constData(),
+                                                 texts.videoUrl.constData(), texts.videoExt.constData(),
+                                                 texts.audioUrl.constData(), texts.audioExt.constData(),
+                                                 texts.proxy.constData(), texts.ffmpegPath.constData(),
+                                                 headers.get()));
+                outcome = judgeResult(result);
+                if (m_stopFlag.load() == 1) {
+                    REELSIFT_LOG(kFunction, "******** down Manual stop ********");
+                    outcome = DownloadManualStop;
+                }
+            }
+        }
+    }
+
+    DownloadCallBackInfo info;
+    info.Status = outcome;
+    info.Progress = outcome == DownloadSuccess ? 100 : m_lastProgress.load();
+    Report(DownloadMode, &info);
+
+    REELSIFT_LOG(kFunction, "%d*****DownloadMode*****************end****************%s", m_identify, time.constData());
+    REELSIFT_LOG(kFunction, "%s", "");
+}

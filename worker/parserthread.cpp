@@ -1,0 +1,70 @@
+#include "parserthread.h"
+
+#include "logmanager.h"
+#include "pythonhost.h"
+
+ParserThread::ParserThread(QObject *parent, const char *logPath)
+    : Reelsiftlib(parent)
+    , m_mediaInfoList(std::make_unique<MediaInfoList>())
+{
+    OpenLog("Reelsiftlib", logPath, 5, 2, 0);
+}
+
+ParserThread::~ParserThread()
+{
+    ClearMediaInfoList();
+}
+
+void ParserThread::ClearMediaInfoList()
+{
+    qDeleteAll(*m_mediaInfoList);
+    m_mediaInfoList->clear();
+}
+
+void ParserThread::run()
+{
+    if (m_workMode == DownloadMode)
+        WorkDownloadMode();
+    else
+        WorkParserMode();
+}
+
+void ParserThread::Report(ParserThreadWorkMode mode, void *data)
+{
+    if (m_callBackFunc)
+        m_callBackFunc(m_userData, mode, m_identify, data);
+}
+
+void ParserThread::SetUrl(QString url) { m_url = std::move(url); }
+void ParserThread::SetProxy(QString proxy) { m_proxy = std::move(proxy); }
+void ParserThread::SetCertificatePtah(QString path) { m_certificatePath = std::move(path); }
+void ParserThread::SetThumbnailsPath(QString path) { m_thumbnailsPath = std::move(path); }
+
+void ParserThread::SetCallBackFunc(void *userData, WorkCallBack func)
+{
+    m_userData = userData;
+    m_callBackFunc = func;
+}
+
+void ParserThread::SetIdentify(int identify) { m_identify = identify; }
+int ParserThread::GetIdentify() { return m_identify; }
+void ParserThread::SetWorkMode(ParserThreadWorkMode mode) { m_workMode = mode; }
+void ParserThread::SetDownloadParameter(DownloadParameter parameter) { m_downloadParameter = std::move(parameter); }
+
+void ParserThread::PauseDownload() { m_stopFlag.store(1); }
+void ParserThread::ContinueDownload() { m_stopFlag.store(0); }
+void ParserThread::StopDownload() { m_stopFlag.store(1); }
+int ParserThread::GetStatus() { return m_stopFlag.load(); }
+
+void ParserThread::SetDownloadInfo(DownloadCallBackInfo info)
+{
+    m_lastProgress.store(info.Progress);
+    Report(DownloadMode, &info);
+}
+
+Reelsiftlib *Creat(QObject *parent, const char *logPath)
+{
+    if (!pythonReady)
+        return nullptr;
+    return new ParserThread(parent, logPath);
+}

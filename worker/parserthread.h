@@ -1,0 +1,64 @@
+#pragma once
+
+#include "reelsiftlib.h"
+
+#include <QJsonObject>
+#include <atomic>
+#include <memory>
+
+// The library's worker: holds one job's inputs and results and runs the job
+// on its own thread.
+class ParserThread : public Reelsiftlib
+{
+    Q_OBJECT
+public:
+    ParserThread(QObject *parent, const char *logPath);
+    ~ParserThread() override;
+
+    void run() override;
+
+    void SetUrl(QString url) override;
+    void SetProxy(QString proxy) override;
+    void SetCertificatePtah(QString path) override;
+    void SetThumbnailsPath(QString path) override;
+    void SetCallBackFunc(void *userData, WorkCallBack func) override;
+    void SetIdentify(int identify) override;
+    int GetIdentify() override;
+    void SetWorkMode(ParserThreadWorkMode mode) override;
+    void SetDownloadParameter(DownloadParameter parameter) override;
+    void PauseDownload() override;
+    void ContinueDownload() override;
+    void StopDownload() override;
+    void SetDownloadInfo(DownloadCallBackInfo info) override;
+    int GetStatus() override;
+
+private:
+    friend struct ParserThreadTestAccess;
+
+    void WorkParserMode();
+    void WorkDownloadMode();
+    void SetupModulePath();
+
+    bool ParseData(const char *document);
+    void ParseFormats(QJsonObject video, MediaInfo *record);
+    QString MakeFormatLabel(QString text, int width, int height);
+    QString Doloadthumbnails(QString address, QString name);
+
+    void ClearMediaInfoList();
+    void Report(ParserThreadWorkMode mode, void *data);
+
+    QString m_url;
+    QString m_proxy;
+    QString m_certificatePath;
+    QString m_thumbnailsPath;
+    void *m_userData = nullptr;
+    WorkCallBack m_callBackFunc = nullptr;
+    qint32 m_identify = 0;
+    ParserThreadWorkMode m_workMode = ParserMode;
+    DownloadParameter m_downloadParameter;
+    std::unique_ptr<MediaInfoList> m_mediaInfoList;
+    std::atomic<qint32> m_stopFlag{0};
+    // Last percentage passed through SetDownloadInfo in the running download;
+    // the final report of a failed or stopped download carries it.
+    std::atomic<qint32> m_lastProgress{0};
+};

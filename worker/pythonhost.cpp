@@ -1,0 +1,78 @@
+#include "pythonhost.h"
+
+#include "logmanager.h"
+#include "parserthread.h"
+
+bool pythonReady = true;
+
+namespace {
+
+// Gives the lock to other threads for a moment and takes it back.
+void yieldInterpreter()
+{
+    PyEval_RestoreThread(PyEval_SaveThread());
+}
+
+} // namespace
+
+void InitLizePython()
+{
+    if (!pythonReady || Py_IsInitialized())
+        return;
+
+    // The configuration-based start returns a status where the plain start
+    // would abort the host process on failure.
+    PyConfig config;
+    PyConfig_InitPythonConfig(&config);
+    const PyStatus status = Py_InitializeFromConfig(&config);
+    PyConfig_Clear(&config);
+    if (PyStatus_Exception(status) || !Py_IsInitialized()) {
+        REELSIFT_LOG("InitLizePython", "init python fail");
+        pythonReady = false;
+        return;
+    }
+
+    PyEval_ReleaseThread(PyThreadState_Get());
+    REELSIFT_LOG("InitLizePython", "init python OK");
+}
+
+void FinalizePython()
+{
+    if (!pythonReady || !Py_IsInitialized())
+        return;
+    PyGILState_Ensure();
+    Py_Finalize();
+}
+
+JobInterpreterLock::JobInterpreterLock()
+    : m_ready(Py_IsInitialized())
+{
+    if (!m_ready)
+        return;
+    m_tookLock = !PyGILState_Check();
+    if (m_tookLock)
+        m_state = PyGILState_Ensure();
+    yieldInterpreter();
+}
+
+JobInterpreterLock::~JobInterpreterLock()
+{
+    if (!m_ready)
+        return;
+    PyErr_Clear();
+    yieldInterpreter();
+    if (m_tookLock)
+        PyGILState_Release(m_state);
+}
+
+void ParserThread::SetupModulePath()
+{
+    static const char *const statements[] = {
+        "import sys",
+        "sys.path.append('./')",
+        "sys.path.append('./Reeldll')",
+        "sys.path.insert(0,'./libReelsiftlib.so')",
+    };
+    for (const char *statement : statements)
+        PyRun_SimpleStringFlags(statement, nullptr);
+}

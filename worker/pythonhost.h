@@ -1,0 +1,52 @@
+#pragma once
+
+#include <Python.h>
+
+#include <utility>
+
+// False once the interpreter failed to start; no worker is created then.
+extern bool pythonReady;
+
+// Holds the interpreter's lock for one job's script work. A thread that already
+// held the lock keeps it afterwards. Every exception still pending when the work
+// ends is discarded, never printed, so an exit request raised by the script
+// never reaches the interpreter's exit handling.
+class JobInterpreterLock
+{
+public:
+    JobInterpreterLock();
+    ~JobInterpreterLock();
+    JobInterpreterLock(const JobInterpreterLock &) = delete;
+    JobInterpreterLock &operator=(const JobInterpreterLock &) = delete;
+
+    // False when there is no interpreter to run script work in.
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+    bool m_tookLock = false;
+    PyGILState_STATE m_state = PyGILState_UNLOCKED;
+};
+
+// One owned reference to an interpreter object. Only used while the lock is held.
+class PyRef
+{
+public:
+    PyRef() = default;
+    explicit PyRef(PyObject *owned) : m_object(owned) {}
+    ~PyRef() { Py_XDECREF(m_object); }
+    PyRef(PyRef &&other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    PyRef &operator=(PyRef &&other) noexcept
+    {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    PyRef(const PyRef &) = delete;
+    PyRef &operator=(const PyRef &) = delete;
+
+    PyObject *get() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    PyObject *m_object = nullptr;
+};
