@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs the document reader fuzzer from the seed corpus for a bounded time.
+#   tests/fuzz/run-fuzzer.sh BUILD_DIR SECONDS
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$1
+seconds=${2:-60}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp tests/fuzz/corpus/* "$work/"
+export ASAN_OPTIONS="detect_leaks=1 fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppressions=0"
+"$build/out/documentreader_fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -dict=tests/fuzz/json.dict -artifact_prefix="$work/" -print_final_stats=1 "$work" 2>&1 | tail -n 25

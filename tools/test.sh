@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the fuzzer for a bounded time, the
+# concurrency tests under ThreadSanitizer, the whole suite under Address- and
+# UndefinedBehaviorSanitizer, and last the whole suite on the normal build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/setup.sh build
+tools/setup.sh build-tsan -DREELSIFT_SANITIZE=thread
+tools/setup.sh build-asan -DREELSIFT_SANITIZE=address,undefined
+if [[ -f tests/fuzz/CMakeLists.txt ]]; then
+    tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF \
+        -DREELSIFT_SANITIZE=address,undefined
+    tests/fuzz/run-fuzzer.sh build-fuzz 60
+fi
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
+ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
+unset TSAN_OPTIONS
+
+# Slow unwinding lets leak reports reach the interpreter frames they come from.
+export ASAN_OPTIONS="detect_leaks=1 fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+ctest --test-dir build-asan -j "$jobs" --output-on-failure
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+ctest --test-dir build -j "$jobs" --output-on-failure
