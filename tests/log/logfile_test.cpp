@@ -1,0 +1,119 @@
+#include "logfile.h"
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::string native(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+TEST(LogFile, NewHandleHasNoStreamAndDropsLines)
+{
+    ILogFile file;
+    EXPECT_EQ(file.Stream(), nullptr);
+    file.Write("dropped\n");
+    file.Close();
+    EXPECT_EQ(file.Stream(), nullptr);
+}
+
+TEST(LogFile, OpenCreatesTheFileAndEveryLineIsOnDiskAtOnce)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString path = temp.path() + QStringLiteral("/2022_05_05_Reelsiftlib.log");
+    ILogFile file;
+
+    FILE *stream = file.Open(native(path).c_str());
+
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file.Stream(), stream);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    file.Write("first\n");
+    EXPECT_EQ(readWholeFile(path), "first\n");
+    file.Write("100% %s %d\n");
+    EXPECT_EQ(readWholeFile(path), "first\n100% %s %d\n");
+    file.Write(nullptr);
+    file.Write("");
+    EXPECT_EQ(readWholeFile(path), "first\n100% %s %d\n");
+}
+
+TEST(LogFile, OpenAppendsToAnExistingFile)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString path = temp.path() + QStringLiteral("/day.log");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("from an earlier run\n");
+    }
+    ILogFile file;
+    ASSERT_NE(file.Open(native(path).c_str()), nullptr);
+
+    file.Write("from this run\n");
+
+    EXPECT_EQ(readWholeFile(path), "from an earlier run\nfrom this run\n");
+}
+
+TEST(LogFile, ReopeningClosesTheFirstFile)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString first = temp.path() + QStringLiteral("/first.log");
+    const QString second = temp.path() + QStringLiteral("/second.log");
+    ILogFile file;
+    ASSERT_NE(file.Open(native(first).c_str()), nullptr);
+    file.Write("one\n");
+
+    ASSERT_NE(file.Open(native(second).c_str()), nullptr);
+    file.Write("two\n");
+
+    EXPECT_EQ(readWholeFile(first), "one\n");
+    EXPECT_EQ(readWholeFile(second), "two\n");
+}
+
+TEST(LogFile, CloseAndDestructionEndWriting)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString path = temp.path() + QStringLiteral("/closed.log");
+    auto file = std::make_unique<ILogFile>();
+    ASSERT_NE(file->Open(native(path).c_str()), nullptr);
+    file->Write("kept\n");
+
+    file->Close();
+    file->Write("after close\n");
+    EXPECT_EQ(file->Stream(), nullptr);
+    ASSERT_NE(file->Open(native(path).c_str()), nullptr);
+    file->Write("reopened\n");
+    file.reset();
+
+    EXPECT_EQ(readWholeFile(path), "kept\nreopened\n");
+}
+
+TEST(LogFile, FileThatCannotBeOpenedLeavesAHandleWithoutStream)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString path = temp.path() + QStringLiteral("/missing/day.log");
+    ILogFile file;
+
+    EXPECT_EQ(file.Open(native(path).c_str()), nullptr);
+    EXPECT_EQ(file.Open(nullptr), nullptr);
+
+    EXPECT_EQ(file.Stream(), nullptr);
+    file.Write("dropped\n");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(temp.path() + QStringLiteral("/missing")));
+}
