@@ -33,24 +33,10 @@ def SniffingURL(url, proxy=None, username=None, password=None):
     try:
         ydl = ReelsiftDll.YoutubeDL(ydl_opts)
         info = ydl.extract_info(url, False)
-        result = json.dumps(_plain(info))
+        result = json.dumps(info)
     except BaseException:
         result = traceback.format_exc()
     return result
-
-
-def _plain(value):
-    # The engine may hand back lazily built sequences (playlist entries) and
-    # tuples; the document carries them as plain lists, keys in their order.
-    if isinstance(value, dict):
-        return {k: _plain(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [_plain(v) for v in value]
-    if value is None or isinstance(value, (str, int, float, bool)):
-        return value
-    if hasattr(value, '__iter__'):
-        return [_plain(v) for v in value]
-    return value
 
 
 def compatible_formats(videoext, audioext):
@@ -134,6 +120,8 @@ class ParseDownload(object):
             'no_warnings': True,
             'writethumbnail': False,
             'quiet': True,
+            # This engine prints its progress line even when quiet.
+            'noprogress': True,
             'nocheckcertificate': False,
             'ignoreerrors': True,
             'skip_download': False,

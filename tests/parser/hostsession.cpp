@@ -1,0 +1,128 @@
+#include "hostsession.h"
+
+#include <QFile>
+#include <QMutex>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InterpreterEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { InitLizePython(); }
+    void TearDown() override { FinalizePython(); }
+};
+
+const auto *environment = testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
+
+QTemporaryDir &logDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+ParsedFormat copyFormat(const MediaFormat &f)
+{
+    ParsedFormat c;
+    c.url = f.Url;
+    c.format = f.Format;
+    c.label = f.Label;
+    c.ext = f.Ext;
+    c.fileSize = f.FileSize;
+    c.kind = f.Kind;
+    c.width = f.Width;
+    c.height = f.Height;
+    return c;
+}
+
+struct Collector {
+    QMutex mutex;
+    ParseResult result;
+    static void callback(void *user, ParserThreadWorkMode mode, int, void *data)
+    {
+        auto *self = static_cast<Collector *>(user);
+        QMutexLocker locker(&self->mutex);
+        ++self->result.reports;
+        if (mode == ParserMode) {
+            self->result.listAddress = data;
+            self->result.videos = copyVideos(*static_cast<MediaInfoList *>(data));
+        }
+    }
+};
+
+} // namespace
+
+QString HostSession::logFolder()
+{
+    return logDir().path() + QLatin1Char('/');
+}
+
+QStringList HostSession::logLines()
+{
+    const QDir dir(logDir().path());
+    const QStringList logs = dir.entryList({QStringLiteral("*.log")}, QDir::Files);
+    if (logs.isEmpty())
+        return {};
+    QFile file(dir.filePath(logs.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+QStringList HostSession::jobLines(int identify, const char *mode)
+{
+    const QStringList lines = logLines();
+    const QString begin = QStringLiteral("%1=====%2").arg(identify).arg(QLatin1String(mode));
+    const QString beginDownload = QStringLiteral("%1*****%2").arg(identify).arg(QLatin1String(mode));
+    int first = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        const bool isBegin = (line.startsWith(begin) || line.startsWith(beginDownload)) && line.contains(QLatin1String("begin"));
+        const bool isEnd = (line.startsWith(begin) || line.startsWith(beginDownload)) && line.contains(QLatin1String("end"));
+        if (isBegin)
+            first = i;
+        else if (isEnd && first >= 0)
+            return lines.mid(first, i - first + 1);
+    }
+    return {};
+}
+
+QList<ParsedVideo> copyVideos(const MediaInfoList &list)
+{
+    QList<ParsedVideo> videos;
+    for (const MediaInfo *info : list) {
+        ParsedVideo video;
+        video.title = info->Title;
+        video.url = info->Url;
+        video.thumbnail = info->ThumbnailPath;
+        video.duration = info->Duration;
+        for (const MediaFormat *format : info->Formats)
+            video.formats.append(copyFormat(*format));
+        if (!info->RequestedFormats.isEmpty()) {
+            video.hasPair = true;
+            const FormatPair *pair = info->RequestedFormats.first();
+            video.pairHasVideo = pair->Video != nullptr;
+            video.pairHasAudio = pair->Audio != nullptr;
+            if (pair->Video)
+                video.pairVideo = copyFormat(*pair->Video);
+            if (pair->Audio)
+                video.pairAudio = copyFormat(*pair->Audio);
+        }
+        videos.append(video);
+    }
+    return videos;
+}
+
+ParseResult runParser(Reelsiftlib *worker, const QString &url, const QString &proxy, const QString &thumbnails)
+{
+    Collector collector;
+    worker->SetCallBackFunc(&collector, &Collector::callback);
+    worker->SetWorkMode(ParserMode);
+    worker->SetUrl(url);
+    worker->SetProxy(proxy);
+    worker->SetThumbnailsPath(thumbnails);
+    worker->start();
+    EXPECT_TRUE(worker->wait(180000)) << "parser job did not end";
+    worker->SetCallBackFunc(nullptr, nullptr);
+    return collector.result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "reelsiftlib.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// The interpreter and the library's log for one test process, as a host has
+// them: started once before the first job, stopped after the last.
+class HostSession
+{
+public:
+    static QString logFolder();
+    // Lines of the library's log file written so far.
+    static QStringList logLines();
+    // The lines of one job: from its begin line to its end line.
+    static QStringList jobLines(int identify, const char *mode = "ParserMode");
+};
+
+// A finished parser job: a deep copy of what the report carried.
+struct ParsedFormat {
+    QString url, format, label, ext;
+    qint64 fileSize = 0;
+    int kind = -1, width = 0, height = 0;
+};
+struct ParsedVideo {
+    QString title, url, thumbnail;
+    qint64 duration = 0;
+    QList<ParsedFormat> formats;
+    bool hasPair = false;
+    ParsedFormat pairVideo, pairAudio;
+    bool pairHasVideo = false, pairHasAudio = false;
+};
+struct ParseResult {
+    int reports = 0;
+    void *listAddress = nullptr;
+    QList<ParsedVideo> videos;
+};
+
+QList<ParsedVideo> copyVideos(const MediaInfoList &list);
+
+// Runs one parser job on `worker` on its thread and returns what it reported.
+ParseResult runParser(Reelsiftlib *worker, const QString &url, const QString &proxy = QString(),
+                      const QString &thumbnails = QString());
