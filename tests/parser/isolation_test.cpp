@@ -1,0 +1,139 @@
+// Parser jobs in host processes of their own: where the script comes from,
+// what the module search path becomes, and the interpreter's lock.
+
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProbeRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+    QStringList log;
+};
+
+// Runs the probe from the library's folder with `steps`, logging to a folder of its own.
+ProbeRun runProbe(const QStringList &steps)
+{
+    QTemporaryDir logs;
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe"),
+                QStringList{logs.path() + QLatin1Char('/')} + steps);
+    ProbeRun run;
+    run.finished = probe.waitForFinished(240000);
+    if (!run.finished)
+        probe.kill();
+    probe.waitForFinished();
+    run.exitCode = probe.exitCode();
+    run.output = QString::fromUtf8(probe.readAllStandardOutput());
+    const QStringList files = QDir(logs.path()).entryList({QStringLiteral("*.log")});
+    if (!files.isEmpty())
+        run.log = QString::fromUtf8(readWholeFile(logs.path() + QLatin1Char('/') + files.first())).split(QLatin1Char('\n'));
+    return run;
+}
+
+// The library file as linked, without the archive that follows it.
+void writeLibraryWithoutArchive(const QString &target)
+{
+    const QByteArray library = readWholeFile(QCoreApplication::applicationDirPath() + QStringLiteral("/libReelsiftlib.so"));
+    const int archive = library.indexOf(QByteArray("PK\x03\x04", 4));
+    ASSERT_GT(archive, 0);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(library.left(archive));
+}
+
+int indexOfSequence(const QStringList &lines, const QStringList &sequence)
+{
+    for (int i = 0; i + sequence.size() <= lines.size(); ++i) {
+        if (lines.mid(i, sequence.size()) == sequence)
+            return i;
+    }
+    return -1;
+}
+
+QString page(const char *key)
+{
+    return siteUrl(siteValue(QString::fromLatin1(key)));
+}
+
+} // namespace
+
+TEST(ScriptSource, WithoutTheArchiveTheImportFails)
+{
+    QTemporaryDir elsewhere;
+    writeLibraryWithoutArchive(elsewhere.filePath(QStringLiteral("libReelsiftlib.so")));
+    const ProbeRun run = runProbe({QStringLiteral("cwd=") + elsewhere.path(), QStringLiteral("parse=") + page("clip_mp4")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=0\n"))) << run.output.toStdString();
+    EXPECT_GE(indexOfSequence(run.log, {QStringLiteral("PyImport_Import"), QStringLiteral("pasre fail")}), 0)
+        << run.log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ScriptSource, CurrentDirectoryElsewhereFailsTheImport)
+{
+    QTemporaryDir elsewhere;
+    const ProbeRun run = runProbe({QStringLiteral("cwd=") + elsewhere.path(), QStringLiteral("parse=") + page("clip_mp4")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=0\n"))) << run.output.toStdString();
+    EXPECT_GE(indexOfSequence(run.log, {QStringLiteral("PyImport_Import"), QStringLiteral("pasre fail")}), 0);
+}
+
+TEST(ScriptSource, FailedJobLeavesTheEarlierRecords)
+{
+    // After a good job the module is forgotten and the directory changed, so
+    // the next job's import fails: the worker reports its earlier records.
+    QTemporaryDir elsewhere;
+    const ProbeRun run = runProbe({
+        QStringLiteral("parse=") + page("two_videos"),
+        QStringLiteral("py=import sys; [sys.modules.pop(m) for m in list(sys.modules) if m.split('.')[0] in ('Reelsift', 'ReelsiftDll')]"),
+        QStringLiteral("cwd=") + elsewhere.path(),
+        QStringLiteral("parse=") + page("clip_mp4"),
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.output.count(QLatin1String("report mode=0 records=2\n")), 2) << run.output.toStdString();
+}
+
+TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
+{
+    const QString check = QStringLiteral(
+        "py=import sys\n"
+        "mods = [m for n, m in list(sys.modules.items()) if n.split('.')[0] in ('Reelsift', 'ReelsiftDll')]\n"
+        "outside = [m.__name__ for m in mods if not (getattr(m, '__file__', None) or '').startswith('./libReelsiftlib.so/')]\n"
+        "print('engine modules', len(mods), 'outside', outside, 'yt_dlp', 'yt_dlp' in sys.modules)\n"
+        "print('path head', sys.path[:3])\n"
+        "print('path tail', sys.path[-6:])\n");
+    const QString url = QStringLiteral("parse=") + page("dash");
+    const ProbeRun run = runProbe({url, url, url, check});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.output.count(QLatin1String("records=1")), 3) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("outside [] yt_dlp False"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QLatin1String("engine modules 0 "))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(
+        QLatin1String("path head ['./libReelsiftlib.so', './libReelsiftlib.so', './libReelsiftlib.so']")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(
+        QLatin1String("path tail ['./', './Reeldll', './', './Reeldll', './', './Reeldll']")))
+        << run.output.toStdString();
+}
+
+TEST(InterpreterLock, JobOnAThreadHoldingTheLockLeavesItHeld)
+{
+    const ProbeRun run = runProbe({QStringLiteral("heldrun=") + page("clip_mp4"), QStringLiteral("parse=") + page("clip_mp4")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=1\ntitle=clip\nheld=1\n")))
+        << run.output.toStdString();
+    // The lock went back with the thread's state: a job on the worker's thread still runs.
+    EXPECT_TRUE(run.output.endsWith(QLatin1String("held=1\nreport mode=0 records=1\ntitle=clip\nfinalized\n")))
+        << run.output.toStdString();
+}

@@ -1,0 +1,75 @@
+// A host process for checks that need a process of their own: it runs the
+// steps given on its command line, in order, on one worker.
+//   cwd=DIR       change the current directory
+//   parse=URL     run a parser job on the worker's thread
+//   heldrun=URL   run a parser job directly on this thread while it holds the
+//                 interpreter's lock, and say whether it still holds it after
+//   py=CODE       run interpreter statements with the lock held
+// The first argument is the log folder.
+
+// The interpreter's header comes first: Qt defines "slots" as a keyword.
+#include <Python.h>
+
+#include "reelsiftlib.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace {
+
+void report(void *, ParserThreadWorkMode mode, int, void *data)
+{
+    const auto *list = static_cast<MediaInfoList *>(data);
+    std::printf("report mode=%d records=%d\n", int(mode), int(list->size()));
+    for (const MediaInfo *info : *list)
+        std::printf("title=%s\n", info->Title.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void runStatements(const QByteArray &code)
+{
+    const PyGILState_STATE state = PyGILState_Ensure();
+    PyRun_SimpleString(code.constData());
+    std::fflush(stdout);
+    PyGILState_Release(state);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 64;
+    InitLizePython();
+    Reelsiftlib *worker = Creat(nullptr, argv[1]);
+    if (!worker)
+        return 2;
+    worker->SetCallBackFunc(nullptr, &report);
+
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray step(argv[i]);
+        const QByteArray value = step.mid(step.indexOf('=') + 1);
+        if (step.startsWith("cwd=")) {
+            QDir::setCurrent(QString::fromUtf8(value));
+        } else if (step.startsWith("parse=")) {
+            worker->SetUrl(QString::fromUtf8(value));
+            worker->start();
+            worker->wait();
+        } else if (step.startsWith("heldrun=")) {
+            worker->SetUrl(QString::fromUtf8(value));
+            const PyGILState_STATE state = PyGILState_Ensure();
+            worker->run();
+            std::printf("held=%d\n", PyGILState_Check());
+            PyGILState_Release(state);
+        } else if (step.startsWith("py=")) {
+            runStatements(value);
+        }
+        std::fflush(stdout);
+    }
+    delete worker;
+    FinalizePython();
+    std::printf("finalized\n");
+    return 0;
+}
