@@ -103,7 +103,7 @@ PATHS = {
     "proxied_picture": "/proxied/picture.jpg",
     "large": "/large/big.bin",
     "large_slow": "/slow/big.bin",
-    "needs_header": "/needs-header/clip.mp4",
+    "needs_header": "/needs-header/media/clip.mp4",
 }
 
 
@@ -669,11 +669,12 @@ http {{
             limit_rate 512k;
         }}
 
-        location = /needs-header/clip.mp4 {{
+        # The whole site again, only for requests that carry the test header
+        location /needs-header/ {{
             if ($http_x_reelsift_test != "yes") {{
                 return 403;
             }}
-            alias "{www}/media/clip.mp4";
+            alias "{www}/";
         }}
 
         location / {{

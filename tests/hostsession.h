@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,19 @@ struct ParseResult {
 };
 
 QList<ParsedVideo> copyVideos(const MediaInfoList &list);
+
+// What a download job reported: every progress report, then the final one.
+struct DownloadRun {
+    int finalReports = 0;
+    DownloadCallBackInfo final;
+    QVector<DownloadCallBackInfo> progress;
+    bool finished = false;
+};
+
+// Runs one download job on `worker` on its thread; `whileRunning` runs on the
+// calling thread once the job has started.
+DownloadRun runDownload(Reelsiftlib *worker, const DownloadParameter &parameter,
+                        const std::function<void(Reelsiftlib *)> &whileRunning = {});
 
 // Runs one parser job on `worker` on its thread and returns what it reported.
 ParseResult runParser(Reelsiftlib *worker, const QString &url, const QString &proxy = QString(),

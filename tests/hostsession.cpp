@@ -1,7 +1,9 @@
 #include "hostsession.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -9,7 +11,14 @@ namespace {
 class InterpreterEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { InitLizePython(); }
+    void SetUp() override
+    {
+        // The script finds the callback library by its name once it is loaded.
+        const QByteArray callbackLibrary =
+            (QCoreApplication::applicationDirPath() + QStringLiteral("/libDownloadCallback.so")).toUtf8();
+        ASSERT_NE(dlopen(callbackLibrary.constData(), RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+        InitLizePython();
+    }
     void TearDown() override { FinalizePython(); }
 };
 
@@ -50,7 +59,42 @@ struct Collector {
     }
 };
 
+struct DownloadCollector {
+    QMutex mutex;
+    DownloadRun run;
+    static void callback(void *user, ParserThreadWorkMode mode, int, void *data)
+    {
+        auto *self = static_cast<DownloadCollector *>(user);
+        const DownloadCallBackInfo info = *static_cast<DownloadCallBackInfo *>(data);
+        QMutexLocker locker(&self->mutex);
+        EXPECT_EQ(mode, DownloadMode);
+        if (info.Status == 0) {
+            self->run.progress.append(info);
+        } else {
+            ++self->run.finalReports;
+            self->run.final = info;
+        }
+    }
+};
+
 } // namespace
+
+DownloadRun runDownload(Reelsiftlib *worker, const DownloadParameter &parameter,
+                        const std::function<void(Reelsiftlib *)> &whileRunning)
+{
+    DownloadCollector collector;
+    worker->SetCallBackFunc(&collector, &DownloadCollector::callback);
+    worker->SetWorkMode(DownloadMode);
+    worker->SetDownloadParameter(parameter);
+    worker->start();
+    if (whileRunning)
+        whileRunning(worker);
+    collector.run.finished = worker->wait(300000);
+    EXPECT_TRUE(collector.run.finished) << "download job did not end";
+    worker->SetCallBackFunc(nullptr, nullptr);
+    QMutexLocker locker(&collector.mutex);
+    return collector.run;
+}
 
 QString HostSession::logFolder()
 {
