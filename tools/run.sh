@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up and builds, then runs the command-line host.
+#   tools/run.sh                 a tour on the bundled sample site
+#   tools/run.sh ARGUMENTS...    reelsift ARGUMENTS... (see reelsift --help)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/setup.sh" "$root/build" >/dev/null
+reelsift=$root/build/out/reelsift
+
+if (($#)); then
+    exec "$reelsift" "$@"
+fi
+
+site=$(mktemp -d)
+trap '/usr/bin/python3 "$root/tests/site/testsite.py" stop "$site" >/dev/null 2>&1; rm -rf "$site"' EXIT
+/usr/bin/python3 "$root/tests/site/testsite.py" start "$site" >/dev/null
+base=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["base"])' "$site/site.json")
+out=$PWD/reelsift-sample
+mkdir -p "$out"
+
+for page in html5.html dash/manifest.mpd; do
+    echo "== reelsift info $base/$page"
+    "$reelsift" info "$base/$page" --thumbnails "$out"
+    echo
+    echo "== reelsift get $base/$page --out $out"
+    "$reelsift" get "$base/$page" --out "$out"
+    echo
+done
+echo "Files are in $out:"
+ls -l "$out"
