@@ -96,6 +96,15 @@ DownloadRun runDownload(Reelsiftlib *worker, const DownloadParameter &parameter,
     return collector.run;
 }
 
+std::unique_ptr<Reelsiftlib> makeWorker(int identify)
+{
+    std::unique_ptr<Reelsiftlib> worker(Creat(nullptr, HostSession::logFolder().toUtf8().constData()));
+    EXPECT_NE(worker, nullptr);
+    if (worker)
+        worker->SetIdentify(identify);
+    return worker;
+}
+
 QString HostSession::logFolder()
 {
     return logDir().path() + QLatin1Char('/');

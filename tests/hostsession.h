@@ -22,6 +22,9 @@ public:
     static QStringList jobLines(int identify, const char *mode = "ParserMode");
 };
 
+// A worker logging to the session's log folder, with its job identifier set.
+std::unique_ptr<Reelsiftlib> makeWorker(int identify);
+
 // A finished parser job: a deep copy of what the report carried.
 struct ParsedFormat {
     QString url, format, label, ext;

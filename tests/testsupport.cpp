@@ -22,6 +22,11 @@ QString siteUrl(const QString &path)
     return siteValue(QStringLiteral("base")) + path;
 }
 
+QString sitePage(const char *key)
+{
+    return siteUrl(siteValue(QString::fromLatin1(key)));
+}
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);

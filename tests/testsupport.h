@@ -8,6 +8,8 @@
 QJsonObject testSite();
 QString siteUrl(const QString &path);
 QString siteValue(const QString &key);
+// The full address of the site path stored under `key`, e.g. "html5".
+QString sitePage(const char *key);
 
 // Text of a whole file, or empty when it cannot be read.
 QByteArray readWholeFile(const QString &path);

@@ -17,20 +17,6 @@
 
 namespace {
 
-std::unique_ptr<Reelsiftlib> makeWorker(int identify)
-{
-    std::unique_ptr<Reelsiftlib> worker(Creat(nullptr, HostSession::logFolder().toUtf8().constData()));
-    EXPECT_NE(worker, nullptr);
-    if (worker)
-        worker->SetIdentify(identify);
-    return worker;
-}
-
-QString url(const char *key)
-{
-    return siteUrl(siteValue(QString::fromLatin1(key)));
-}
-
 QByteArray served(const QString &path)
 {
     return readWholeFile(siteValue(QStringLiteral("www")) + path);
@@ -89,7 +75,7 @@ TEST(DownloadMode, SingleFileIsByteIdentical)
 {
     Destination destination;
     auto worker = makeWorker(301);
-    const DownloadRun run = runDownload(worker.get(), single(destination, url("clip_mp4")));
+    const DownloadRun run = runDownload(worker.get(), single(destination, sitePage("clip_mp4")));
     EXPECT_EQ(run.finalReports, 1);
     EXPECT_EQ(run.final.Status, DownloadSuccess);
     EXPECT_EQ(run.final.Progress, 100);
@@ -133,7 +119,7 @@ TEST(DownloadMode, HlsVariantThroughFfmpegIsPlayable)
 {
     Destination destination;
     auto parser = makeWorker(303);
-    const ParseResult parsed = runParser(parser.get(), url("hls"));
+    const ParseResult parsed = runParser(parser.get(), sitePage("hls"));
     ASSERT_EQ(parsed.videos.size(), 1);
     ASSERT_FALSE(parsed.videos[0].formats.isEmpty());
     const ParsedFormat variant = parsed.videos[0].formats.last();
@@ -156,7 +142,7 @@ TEST(DownloadMode, StopThenContinueResumesTheFile)
 {
     Destination destination;
     auto worker = makeWorker(304);
-    DownloadParameter parameter = single(destination, url("large_slow"), QStringLiteral("bin"));
+    DownloadParameter parameter = single(destination, sitePage("large_slow"), QStringLiteral("bin"));
     const QString file = destination.file(QStringLiteral("Clip.bin"));
     QElapsedTimer sinceStop;
     const DownloadRun stopped = runDownload(worker.get(), parameter, [&](Reelsiftlib *running) {
@@ -183,7 +169,7 @@ TEST(DownloadMode, StopThenContinueResumesTheFile)
 
     // The same file again, from where it stopped.
     worker->ContinueDownload();
-    parameter.VideoUrl = url("large");
+    parameter.VideoUrl = sitePage("large");
     const DownloadRun resumed = runDownload(worker.get(), parameter);
     EXPECT_EQ(resumed.final.Status, DownloadSuccess);
     EXPECT_EQ(QCryptographicHash::hash(readWholeFile(file), QCryptographicHash::Sha256).toHex(),
@@ -201,9 +187,9 @@ TEST(DownloadMode, FailuresEndWithOutcomeFail)
     DownloadParameter refused = single(destination, unreachable);
     DownloadParameter noVideo = dashPair(destination);
     noVideo.VideoUrl.clear();
-    DownloadParameter noFolder = single(destination, url("clip_mp4"));
+    DownloadParameter noFolder = single(destination, sitePage("clip_mp4"));
     noFolder.DestPath = destination.file(QStringLiteral("absent/"));
-    DownloadParameter badProxy = single(destination, url("clip_mp4"));
+    DownloadParameter badProxy = single(destination, sitePage("clip_mp4"));
     badProxy.Proxy = QStringLiteral("http://127.0.0.1:") + siteValue(QStringLiteral("unused_port"));
     const struct {
         const char *name;
@@ -293,7 +279,7 @@ TEST(DownloadModeConcurrency, SeveralDownloadsReportIndependently)
         job->identify = 400 + i;
         job->worker = makeWorker(job->identify);
         job->worker->SetWorkMode(DownloadMode);
-        job->worker->SetDownloadParameter(i % 2 ? dashPair(job->destination) : single(job->destination, url("clip_mp4")));
+        job->worker->SetDownloadParameter(i % 2 ? dashPair(job->destination) : single(job->destination, sitePage("clip_mp4")));
         job->worker->SetCallBackFunc(job.get(), [](void *user, ParserThreadWorkMode, int value, void *data) {
             auto *j = static_cast<Job *>(user);
             const auto *info = static_cast<DownloadCallBackInfo *>(data);

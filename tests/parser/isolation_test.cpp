@@ -60,18 +60,13 @@ int indexOfSequence(const QStringList &lines, const QStringList &sequence)
     return -1;
 }
 
-QString page(const char *key)
-{
-    return siteUrl(siteValue(QString::fromLatin1(key)));
-}
-
 } // namespace
 
 TEST(ScriptSource, WithoutTheArchiveTheImportFails)
 {
     QTemporaryDir elsewhere;
     writeLibraryWithoutArchive(elsewhere.filePath(QStringLiteral("libReelsiftlib.so")));
-    const ProbeRun run = runProbe({QStringLiteral("cwd=") + elsewhere.path(), QStringLiteral("parse=") + page("clip_mp4")});
+    const ProbeRun run = runProbe({QStringLiteral("cwd=") + elsewhere.path(), QStringLiteral("parse=") + sitePage("clip_mp4")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=0\n"))) << run.output.toStdString();
@@ -82,7 +77,7 @@ TEST(ScriptSource, WithoutTheArchiveTheImportFails)
 TEST(ScriptSource, CurrentDirectoryElsewhereFailsTheImport)
 {
     QTemporaryDir elsewhere;
-    const ProbeRun run = runProbe({QStringLiteral("cwd=") + elsewhere.path(), QStringLiteral("parse=") + page("clip_mp4")});
+    const ProbeRun run = runProbe({QStringLiteral("cwd=") + elsewhere.path(), QStringLiteral("parse=") + sitePage("clip_mp4")});
     ASSERT_TRUE(run.finished);
     EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=0\n"))) << run.output.toStdString();
     EXPECT_GE(indexOfSequence(run.log, {QStringLiteral("PyImport_Import"), QStringLiteral("pasre fail")}), 0);
@@ -94,10 +89,10 @@ TEST(ScriptSource, FailedJobLeavesTheEarlierRecords)
     // the next job's import fails: the worker reports its earlier records.
     QTemporaryDir elsewhere;
     const ProbeRun run = runProbe({
-        QStringLiteral("parse=") + page("two_videos"),
+        QStringLiteral("parse=") + sitePage("two_videos"),
         QStringLiteral("py=import sys; [sys.modules.pop(m) for m in list(sys.modules) if m.split('.')[0] in ('Reelsift', 'ReelsiftDll')]"),
         QStringLiteral("cwd=") + elsewhere.path(),
-        QStringLiteral("parse=") + page("clip_mp4"),
+        QStringLiteral("parse=") + sitePage("clip_mp4"),
     });
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output.count(QLatin1String("report mode=0 records=2\n")), 2) << run.output.toStdString();
@@ -112,7 +107,7 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
         "print('engine modules', len(mods), 'outside', outside, 'yt_dlp', 'yt_dlp' in sys.modules)\n"
         "print('path head', sys.path[:3])\n"
         "print('path tail', sys.path[-6:])\n");
-    const QString url = QStringLiteral("parse=") + page("dash");
+    const QString url = QStringLiteral("parse=") + sitePage("dash");
     const ProbeRun run = runProbe({url, url, url, check});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output.count(QLatin1String("records=1")), 3) << run.output.toStdString();
@@ -128,7 +123,7 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
 
 TEST(InterpreterLock, JobOnAThreadHoldingTheLockLeavesItHeld)
 {
-    const ProbeRun run = runProbe({QStringLiteral("heldrun=") + page("clip_mp4"), QStringLiteral("parse=") + page("clip_mp4")});
+    const ProbeRun run = runProbe({QStringLiteral("heldrun=") + sitePage("clip_mp4"), QStringLiteral("parse=") + sitePage("clip_mp4")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=1\ntitle=clip\nheld=1\n")))

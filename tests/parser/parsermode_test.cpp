@@ -14,20 +14,6 @@
 
 namespace {
 
-std::unique_ptr<Reelsiftlib> makeWorker(int identify)
-{
-    std::unique_ptr<Reelsiftlib> worker(Creat(nullptr, HostSession::logFolder().toUtf8().constData()));
-    EXPECT_NE(worker, nullptr);
-    if (worker)
-        worker->SetIdentify(identify);
-    return worker;
-}
-
-QString page(const char *key)
-{
-    return siteUrl(siteValue(QString::fromLatin1(key)));
-}
-
 const ParsedFormat *findByLabel(const ParsedVideo &video, const QString &label)
 {
     for (const ParsedFormat &format : video.formats) {
@@ -42,7 +28,7 @@ const ParsedFormat *findByLabel(const ParsedVideo &video, const QString &label)
 TEST(ParserMode, DirectFile)
 {
     auto worker = makeWorker(101);
-    const QString url = page("clip_mp4");
+    const QString url = sitePage("clip_mp4");
     const ParseResult result = runParser(worker.get(), url);
     EXPECT_EQ(result.reports, 1);
     ASSERT_EQ(result.videos.size(), 1);
@@ -60,7 +46,7 @@ TEST(ParserMode, Html5PageWithPosterThumbnail)
 {
     auto worker = makeWorker(102);
     QTemporaryDir thumbnails;
-    const QString url = page("html5");
+    const QString url = sitePage("html5");
     const ParseResult result = runParser(worker.get(), url, QString(), thumbnails.path() + QLatin1Char('/'));
     ASSERT_EQ(result.videos.size(), 1);
     const ParsedVideo &video = result.videos[0];
@@ -71,19 +57,19 @@ TEST(ParserMode, Html5PageWithPosterThumbnail)
     EXPECT_EQ(poster.format(), QByteArray("jpeg"));
     EXPECT_EQ(poster.read().size(), QSize(320, 240));
     ASSERT_EQ(video.formats.size(), 1);
-    EXPECT_EQ(video.formats[0].url, page("clip_mp4"));
+    EXPECT_EQ(video.formats[0].url, sitePage("clip_mp4"));
 }
 
 TEST(ParserMode, TwoVideosArePlaylistEntries)
 {
     auto worker = makeWorker(103);
-    const QString url = page("two_videos");
+    const QString url = sitePage("two_videos");
     const ParseResult result = runParser(worker.get(), url);
     ASSERT_EQ(result.videos.size(), 2);
     EXPECT_EQ(result.videos[0].title, QStringLiteral("PT(0)Reelsift test: two videos (1)"));
     EXPECT_EQ(result.videos[1].title, QStringLiteral("PT(1)Reelsift test: two videos (2)"));
-    EXPECT_EQ(result.videos[0].formats.value(0).url, page("clip_mp4"));
-    EXPECT_EQ(result.videos[1].formats.value(0).url, page("second_mp4"));
+    EXPECT_EQ(result.videos[0].formats.value(0).url, sitePage("clip_mp4"));
+    EXPECT_EQ(result.videos[1].formats.value(0).url, sitePage("second_mp4"));
     for (const ParsedVideo &video : result.videos)
         EXPECT_EQ(video.url, url);
 }
@@ -91,7 +77,7 @@ TEST(ParserMode, TwoVideosArePlaylistEntries)
 TEST(ParserMode, HlsVariantsLabelledByFrameSize)
 {
     auto worker = makeWorker(104);
-    const ParseResult result = runParser(worker.get(), page("hls"));
+    const ParseResult result = runParser(worker.get(), sitePage("hls"));
     ASSERT_EQ(result.videos.size(), 1);
     const ParsedVideo &video = result.videos[0];
     EXPECT_EQ(video.title, QStringLiteral("master"));
@@ -108,7 +94,7 @@ TEST(ParserMode, HlsVariantsLabelledByFrameSize)
 TEST(ParserMode, DashStreamsAndTheChosenPair)
 {
     auto worker = makeWorker(105);
-    const ParseResult result = runParser(worker.get(), page("dash"));
+    const ParseResult result = runParser(worker.get(), sitePage("dash"));
     ASSERT_EQ(result.videos.size(), 1);
     const ParsedVideo &video = result.videos[0];
     EXPECT_EQ(video.title, QStringLiteral("manifest"));
@@ -134,14 +120,14 @@ TEST(ParserMode, DashStreamsAndTheChosenPair)
 TEST(ParserMode, NonAsciiTitleArrivesIntact)
 {
     auto worker = makeWorker(106);
-    const ParseResult result = runParser(worker.get(), page("nonascii"));
+    const ParseResult result = runParser(worker.get(), sitePage("nonascii"));
     ASSERT_EQ(result.videos.size(), 1);
     EXPECT_EQ(result.videos[0].title, siteValue(QStringLiteral("nonascii_title")));
 }
 
 TEST(ParserMode, PagesWithoutVideoGiveAnEmptyList)
 {
-    const QString pages[] = {page("cannot"), page("missing_page"), QString()};
+    const QString pages[] = {sitePage("cannot"), sitePage("missing_page"), QString()};
     int identify = 110;
     for (const QString &url : pages) {
         SCOPED_TRACE(url.toStdString());
@@ -159,7 +145,7 @@ TEST(ParserMode, PagesWithoutVideoGiveAnEmptyList)
 TEST(ParserMode, LogLinesInOrder)
 {
     auto worker = makeWorker(120);
-    const QString url = page("clip_mp4");
+    const QString url = sitePage("clip_mp4");
     runParser(worker.get(), url);
     const QStringList lines = HostSession::jobLines(120);
     ASSERT_GE(lines.size(), 2);
@@ -192,7 +178,7 @@ TEST(ParserMode, LogLinesInOrder)
 TEST(ParserMode, ProxyCarriesThePageRequests)
 {
     auto worker = makeWorker(121);
-    const ParseResult result = runParser(worker.get(), page("html5"), siteValue(QStringLiteral("proxy_url")));
+    const ParseResult result = runParser(worker.get(), sitePage("html5"), siteValue(QStringLiteral("proxy_url")));
     ASSERT_EQ(result.videos.size(), 1);
     const QByteArray proxyLog = readWholeFile(siteValue(QStringLiteral("proxy_log")));
     EXPECT_TRUE(proxyLog.contains("/html5.html")) << proxyLog.right(1500).constData();
@@ -200,14 +186,14 @@ TEST(ParserMode, ProxyCarriesThePageRequests)
 
     // Any text that is not empty, even a blank, goes to the engine as the proxy.
     auto blank = makeWorker(122);
-    EXPECT_TRUE(runParser(blank.get(), page("clip_mp4"), QStringLiteral(" ")).videos.isEmpty());
+    EXPECT_TRUE(runParser(blank.get(), sitePage("clip_mp4"), QStringLiteral(" ")).videos.isEmpty());
 }
 
 TEST(ParserMode, ProxyCredentialsAreNotLogged)
 {
     auto worker = makeWorker(123);
     const QString proxy = QStringLiteral("http://user:s3cret@127.0.0.1:%1").arg(siteValue(QStringLiteral("unused_port")));
-    runParser(worker.get(), page("clip_mp4"), proxy);
+    runParser(worker.get(), sitePage("clip_mp4"), proxy);
     const QStringList lines = HostSession::jobLines(123);
     EXPECT_TRUE(lines.contains(QStringLiteral("proxy:http://***@127.0.0.1:") + siteValue(QStringLiteral("unused_port"))));
     EXPECT_FALSE(HostSession::logLines().join(QLatin1Char('\n')).contains(QLatin1String("s3cret")));
@@ -216,12 +202,12 @@ TEST(ParserMode, ProxyCredentialsAreNotLogged)
 TEST(ParserMode, SecondJobReplacesRecordsAtTheSameAddress)
 {
     auto worker = makeWorker(124);
-    const ParseResult first = runParser(worker.get(), page("two_videos"));
-    const ParseResult second = runParser(worker.get(), page("clip_mp4"));
+    const ParseResult first = runParser(worker.get(), sitePage("two_videos"));
+    const ParseResult second = runParser(worker.get(), sitePage("clip_mp4"));
     EXPECT_EQ(first.videos.size(), 2);
     EXPECT_EQ(second.videos.size(), 1);
     EXPECT_EQ(first.listAddress, second.listAddress);
-    const ParseResult third = runParser(worker.get(), page("cannot"));
+    const ParseResult third = runParser(worker.get(), sitePage("cannot"));
     EXPECT_TRUE(third.videos.isEmpty());
 }
 
@@ -239,7 +225,7 @@ TEST(ParserModeConcurrency, EightWorkersAtOnce)
     for (int i = 0; i < 8; ++i) {
         auto job = std::make_unique<Job>();
         job->worker = makeWorker(200 + i);
-        job->worker->SetUrl(page(pages[i]));
+        job->worker->SetUrl(sitePage(pages[i]));
         job->worker->SetCallBackFunc(job.get(), [](void *user, ParserThreadWorkMode, int, void *data) {
             auto *j = static_cast<Job *>(user);
             QMutexLocker locker(&j->mutex);
@@ -256,7 +242,7 @@ TEST(ParserModeConcurrency, EightWorkersAtOnce)
         EXPECT_EQ(jobs[i]->reports, 1);
         EXPECT_EQ(jobs[i]->videos.size(), expectedVideos[i]);
         for (const ParsedVideo &video : jobs[i]->videos)
-            EXPECT_EQ(video.url, page(pages[i]));
+            EXPECT_EQ(video.url, sitePage(pages[i]));
     }
     EXPECT_EQ(jobs[5]->videos.value(0).title, siteValue(QStringLiteral("nonascii_title")));
     EXPECT_EQ(jobs[3]->videos.value(0).title, QStringLiteral("master"));
