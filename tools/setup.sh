@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (when missing) and builds it.
 #   tools/setup.sh [BUILD_DIR [CMAKE_ARGS...]]
+# REELSIFT_TARGETS, when set, names the only targets to build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,4 +31,9 @@ fi
 build_dir=${1:-build}
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build_dir"
+if [[ -n ${REELSIFT_TARGETS:-} ]]; then
+    # shellcheck disable=SC2086
+    cmake --build "$build_dir" --target $REELSIFT_TARGETS
+else
+    cmake --build "$build_dir"
+fi

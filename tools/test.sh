@@ -7,13 +7,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 tools/setup.sh build
-tools/setup.sh build-tsan -DREELSIFT_SANITIZE=thread
+REELSIFT_TARGETS="worker_test log_concurrency_test" tools/setup.sh build-tsan -DREELSIFT_SANITIZE=thread
 tools/setup.sh build-asan -DREELSIFT_SANITIZE=address,undefined
-if [[ -f tests/fuzz/CMakeLists.txt ]]; then
-    tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF \
-        -DREELSIFT_SANITIZE=address,undefined
-    tests/fuzz/run-fuzzer.sh build-fuzz 60
-fi
+REELSIFT_TARGETS=documentreader_fuzzer tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF -DREELSIFT_SANITIZE=address,undefined
+tests/fuzz/run-fuzzer.sh build-fuzz 60
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
 ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
