@@ -173,7 +173,9 @@ ParseResult runParser(Reelsiftlib *worker, const QString &url, const QString &pr
     worker->SetWorkMode(ParserMode);
     worker->SetUrl(url);
     worker->SetProxy(proxy);
-    worker->SetThumbnailsPath(thumbnails);
+    // Thumbnails land in the session's own folder unless the test names one.
+    static QTemporaryDir sessionThumbnails;
+    worker->SetThumbnailsPath(thumbnails.isNull() ? sessionThumbnails.path() + QLatin1Char('/') : thumbnails);
     worker->start();
     EXPECT_TRUE(worker->wait(180000)) << "parser job did not end";
     worker->SetCallBackFunc(nullptr, nullptr);
