@@ -115,6 +115,9 @@ class ParseDownload(object):
             'progress_hooks': [self.report_progress],
             'proxy': proxy,
             'ffmpeg_location': ffmpeglocation or './',
+            # HLS streams go to ffmpeg, which writes the stream's own container;
+            # this engine would otherwise fetch the segments itself.
+            'external_downloader': {'m3u8': 'ffmpeg'},
             'continuedl': True,
             'nopart': True,
             'no_warnings': True,

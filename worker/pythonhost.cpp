@@ -24,7 +24,12 @@ void InitLizePython()
     // would abort the host process on failure.
     PyConfig config;
     PyConfig_InitPythonConfig(&config);
-    const PyStatus status = Py_InitializeFromConfig(&config);
+    // The standard library is the one of the interpreter whose library is
+    // linked, not of whichever python3 comes first on PATH; PYTHONHOME still
+    // overrides it.
+    PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, REELSIFT_PYTHON_EXECUTABLE);
+    if (!PyStatus_Exception(status))
+        status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
     if (PyStatus_Exception(status) || !Py_IsInitialized()) {
         REELSIFT_LOG("InitLizePython", "init python fail");

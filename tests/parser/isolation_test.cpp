@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,10 +21,11 @@ struct ProbeRun {
 };
 
 // Runs the probe from the library's folder with `steps`, logging to a folder of its own.
-ProbeRun runProbe(const QStringList &steps)
+ProbeRun runProbe(const QStringList &steps, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QTemporaryDir logs;
     QProcess probe;
+    probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe"),
                 QStringList{logs.path() + QLatin1Char('/')} + steps);
@@ -119,6 +121,30 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
     EXPECT_TRUE(run.output.contains(
         QLatin1String("path tail ['./', './Reeldll', './', './Reeldll', './', './Reeldll']")))
         << run.output.toStdString();
+}
+
+// Another installation's interpreter first on PATH must not lend the embedded
+// interpreter its standard library.
+TEST(ScriptSource, AnotherPythonFirstOnPathChangesNothing)
+{
+    QString other;
+    for (const QString &dir : QDir(QDir::homePath() + QStringLiteral("/.pyenv/versions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFile::exists(QDir::homePath() + QStringLiteral("/.pyenv/versions/") + dir + QStringLiteral("/bin/python3"))) {
+            other = QDir::homePath() + QStringLiteral("/.pyenv/versions/") + dir + QStringLiteral("/bin");
+            if (dir.startsWith(QLatin1String("3.11")))
+                break;
+        }
+    }
+    if (other.isEmpty())
+        GTEST_SKIP() << "no other Python installation on this machine";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), other + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const ProbeRun run = runProbe({QStringLiteral("parse=") + sitePage("clip_mp4"),
+                                   QStringLiteral("py=import sys; print('prefix', sys.prefix)")},
+                                  environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=1\n"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("prefix /usr\n"))) << run.output.toStdString();
 }
 
 TEST(InterpreterLock, JobOnAThreadHoldingTheLockLeavesItHeld)

@@ -1,0 +1,157 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption proxy{QStringLiteral("proxy"), QString(), QStringLiteral("P")};
+    QCommandLineOption thumbnails{QStringLiteral("thumbnails"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption logDir{QStringLiteral("log-dir"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption json{QStringLiteral("json")};
+    QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("N")};
+    QCommandLineOption entry{QStringLiteral("entry"), QString(), QStringLiteral("K")};
+    QCommandLineOption out{QStringLiteral("out"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption name{QStringLiteral("name"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption noMerge{QStringLiteral("no-merge")};
+
+    Parser()
+    {
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge});
+    }
+};
+
+// A count the user typed: a whole number from 0 up, or -1.
+int readCount(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 0 ? value : -1;
+}
+
+QString onlyFor(const QString &option, const char *command)
+{
+    return QStringLiteral("--%1 applies to '%2' only").arg(option, QLatin1String(command));
+}
+
+QString checkCommandOptions(const Parser &p, const Options &options)
+{
+    if (options.command == Command::Info) {
+        for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge}) {
+            if (p.parser.isSet(*o))
+                return onlyFor(o->names().constFirst(), "get");
+        }
+    } else if (p.parser.isSet(p.json)) {
+        return onlyFor(QStringLiteral("json"), "info");
+    }
+    if (p.parser.isSet(p.format) && options.format < 0)
+        return QStringLiteral("--format needs a rendition number, got '%1'").arg(p.parser.value(p.format));
+    if (p.parser.isSet(p.entry) && options.entry < 0)
+        return QStringLiteral("--entry needs a video number, got '%1'").arg(p.parser.value(p.entry));
+    if (p.parser.isSet(p.name) && (options.name.isEmpty() || options.name.contains(QLatin1Char('/'))))
+        return QStringLiteral("--name needs a file name without '/'");
+    for (const QCommandLineOption *o : {&p.out, &p.thumbnails, &p.logDir}) {
+        if (p.parser.isSet(*o) && p.parser.value(*o).isEmpty())
+            return QStringLiteral("--%1 needs a folder").arg(o->names().constFirst());
+    }
+    return {};
+}
+
+Options readOptions(const Parser &p)
+{
+    Options options;
+    options.help = p.parser.isSet(p.help);
+    options.proxy = p.parser.value(p.proxy);
+    options.thumbnailsFolder = p.parser.value(p.thumbnails);
+    options.logFolder = p.parser.value(p.logDir);
+    options.outFolder = p.parser.value(p.out);
+    options.name = p.parser.value(p.name);
+    options.json = p.parser.isSet(p.json);
+    options.noMerge = p.parser.isSet(p.noMerge);
+    if (p.parser.isSet(p.format))
+        options.format = readCount(p.parser.value(p.format));
+    if (p.parser.isSet(p.entry))
+        options.entry = readCount(p.parser.value(p.entry));
+    return options;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    Parser p;
+    CommandLine line;
+    if (!p.parser.parse(arguments)) {
+        // "Unknown option 'x'." reads as part of a sentence in the program's message.
+        line.error = p.parser.errorText();
+        if (line.error.endsWith(QLatin1Char('.')))
+            line.error.chop(1);
+        if (!line.error.isEmpty())
+            line.error[0] = line.error.at(0).toLower();
+        return line;
+    }
+    line.options = readOptions(p);
+    if (line.options.help)
+        return line;
+
+    const QStringList words = p.parser.positionalArguments();
+    if (words.isEmpty()) {
+        line.error = QStringLiteral("no command given");
+        return line;
+    }
+    const QString &command = words.constFirst();
+    if (command == QLatin1String("info")) {
+        line.options.command = Command::Info;
+    } else if (command == QLatin1String("get")) {
+        line.options.command = Command::Get;
+    } else {
+        line.error = QStringLiteral("unknown command '%1'").arg(command);
+        return line;
+    }
+    if (words.size() != 2) {
+        line.error = words.size() < 2 ? QStringLiteral("'%1' needs the address of a page").arg(command)
+                                      : QStringLiteral("unexpected argument '%1'").arg(words.at(2));
+        return line;
+    }
+    line.options.url = words.at(1);
+    line.error = checkCommandOptions(p, line.options);
+    return line;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: reelsift info URL [--proxy P] [--thumbnails DIR] [--json] [--log-dir DIR]\n"
+        "       reelsift get URL [--format N] [--entry K] [--out DIR] [--name NAME]\n"
+        "                        [--proxy P] [--no-merge] [--thumbnails DIR] [--log-dir DIR]\n"
+        "       reelsift --help\n"
+        "\n"
+        "Finds the videos on a web page (info) and downloads one of them (get).\n"
+        "\n"
+        "Commands:\n"
+        "  info URL          print each video's title, duration, thumbnail and renditions\n"
+        "  get URL           download one rendition of one video\n"
+        "\n"
+        "Options:\n"
+        "  --proxy P         send the requests through the HTTP proxy P (host:port)\n"
+        "  --thumbnails DIR  store the thumbnails in DIR\n"
+        "                    (default: $XDG_CACHE_HOME/reelsift/thumbnails)\n"
+        "  --json            print the records as one JSON document (info)\n"
+        "  --format N        download rendition N as numbered by 'info' (get; default:\n"
+        "                    the chosen video and audio pair, else the largest frame)\n"
+        "  --entry K         take video K of a playlist, counted from 0 (get; default 0)\n"
+        "  --out DIR         save into DIR (get; default: the current folder)\n"
+        "  --name NAME       file name without extension (get; default: the title)\n"
+        "  --no-merge        keep a video and audio pair as two files (get)\n"
+        "  --log-dir DIR     write the library's log into DIR\n"
+        "                    (default: $XDG_STATE_HOME/reelsift/log)\n"
+        "  -h, --help        show this text\n"
+        "\n"
+        "Ctrl-C stops a download and keeps the partial file; the same command\n"
+        "resumes it. A pair is merged with ffmpeg without re-encoding.\n"
+        "\n"
+        "Exit status: 0 success, 1 stopped, 2 failed, 64 usage error.\n");
+}

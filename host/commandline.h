@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class Command {
+    None,
+    Info,
+    Get,
+};
+
+// What the user asked for. Folder texts are as given until makePathsAbsolute().
+struct Options {
+    Command command = Command::None;
+    QString url;
+    QString proxy;
+    QString thumbnailsFolder;
+    QString logFolder;
+    QString outFolder;
+    QString name;
+    int format = -1; // -1: let the program choose
+    int entry = 0;
+    bool json = false;
+    bool noMerge = false;
+    bool help = false;
+};
+
+struct CommandLine {
+    Options options;
+    QString error; // empty when the arguments make sense
+};
+
+CommandLine parseCommandLine(const QStringList &arguments);
+QString usageText();

@@ -1,0 +1,69 @@
+#include "console.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int resultDescriptor = STDOUT_FILENO;
+
+void writeAll(int descriptor, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+namespace Console {
+
+void reserveStandardOutput()
+{
+    const int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0)
+        return;
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        ::close(copy);
+        return;
+    }
+    resultDescriptor = copy;
+}
+
+void out(const QString &text)
+{
+    writeAll(resultDescriptor, text.toUtf8());
+}
+
+void out(const QByteArray &utf8)
+{
+    writeAll(resultDescriptor, utf8);
+}
+
+void err(const QString &text)
+{
+    writeAll(STDERR_FILENO, text.toUtf8());
+}
+
+void fail(const QString &message)
+{
+    err(QStringLiteral("reelsift: %1\n").arg(message));
+}
+
+bool errIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+} // namespace Console

@@ -1,0 +1,41 @@
+#include "downloadjob.h"
+
+#include "enginesession.h"
+
+DownloadJob::DownloadJob(const EngineSession &session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+}
+
+bool DownloadJob::start(const DownloadParameter &parameter)
+{
+    m_worker = m_session.createWorker(this);
+    if (!m_worker)
+        return false;
+    m_worker->SetDownloadParameter(parameter);
+    m_worker->SetCallBackFunc(this, &DownloadJob::report);
+    m_worker->SetIdentify(2);
+    m_worker->SetWorkMode(DownloadMode);
+    connect(m_worker, &QThread::finished, this, &DownloadJob::finished);
+    m_worker->start();
+    return true;
+}
+
+void DownloadJob::stop()
+{
+    if (m_worker)
+        m_worker->StopDownload();
+}
+
+void DownloadJob::report(void *userData, ParserThreadWorkMode mode, int, void *data)
+{
+    auto *self = static_cast<DownloadJob *>(userData);
+    if (mode != DownloadMode || !data)
+        return;
+    const auto *info = static_cast<const DownloadCallBackInfo *>(data);
+    self->m_progress.store(info->Progress, std::memory_order_relaxed);
+    // Status 0 marks a running report; the final one carries the outcome.
+    if (info->Status != 0)
+        self->m_outcome.store(info->Status);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "reelsiftlib.h"
+
+#include <QObject>
+
+#include <atomic>
+
+class EngineSession;
+
+// One download job on its own worker. Progress arrives on the worker's
+// thread with every block the engine reads, so the report only stores it.
+class DownloadJob : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownloadJob(const EngineSession &session, QObject *parent = nullptr);
+
+    // False when no worker could be made; finished() follows a true answer.
+    bool start(const DownloadParameter &parameter);
+    // Asks the engine to stop at its next progress report.
+    void stop();
+
+    int progress() const { return m_progress.load(std::memory_order_relaxed); }
+    // The outcome code of the final report; DownloadFail until it arrived.
+    DownloadOutcome outcome() const { return static_cast<DownloadOutcome>(m_outcome.load()); }
+
+Q_SIGNALS:
+    // Emitted on the main thread once the worker's thread has ended.
+    void finished();
+
+private:
+    static void report(void *userData, ParserThreadWorkMode mode, int value, void *data);
+
+    const EngineSession &m_session;
+    Reelsiftlib *m_worker = nullptr;
+    std::atomic<int> m_progress{0};
+    std::atomic<int> m_outcome{DownloadFail};
+};

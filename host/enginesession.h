@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+class Reelsiftlib;
+
+// The embedded interpreter's lifetime: started on construction, shut down on
+// destruction, both on the main thread. Every worker is made through it so
+// that all of them write to the same log folder.
+class EngineSession
+{
+public:
+    explicit EngineSession(const QString &logFolder);
+    ~EngineSession();
+    EngineSession(const EngineSession &) = delete;
+    EngineSession &operator=(const EngineSession &) = delete;
+
+    // A new worker owned by `parent`, or null when the interpreter did not start.
+    Reelsiftlib *createWorker(QObject *parent) const;
+
+    // Today's log file, spelled as the library composes it.
+    QString logFile() const;
+    // A failure message that points to the log for the details.
+    QString withLogFile(const QString &message) const;
+
+private:
+    QString m_logFolder;
+};

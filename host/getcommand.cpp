@@ -1,0 +1,159 @@
+#include "getcommand.h"
+
+#include "console.h"
+#include "downloadjob.h"
+#include "enginesession.h"
+#include "exitcodes.h"
+#include "parserjob.h"
+#include "progressview.h"
+#include "safefilename.h"
+#include "stopsignals.h"
+#include "streammerger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+QStringList existingFiles(const QStringList &files)
+{
+    QStringList existing;
+    for (const QString &file : files) {
+        if (QFile::exists(file))
+            existing << file;
+    }
+    return existing.isEmpty() ? QStringList{QStringLiteral("nothing yet")} : existing;
+}
+
+void announce(const VideoRecord &record, const Rendition &rendition)
+{
+    const QString audio = rendition.audio ? QStringLiteral(" + audio %1").arg(rendition.audio->Ext) : QString();
+    Console::err(QStringLiteral("Downloading \"%1\" (%2 %3%4)\n")
+                     .arg(record.title, rendition.video.Label, rendition.video.Ext, audio));
+}
+
+} // namespace
+
+GetCommand::GetCommand(Options options, const EngineSession &session, const StopSignals &stopSignals,
+                       QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_session(session)
+    , m_stopSignals(stopSignals)
+    , m_parser(new ParserJob(session, this))
+    , m_ffmpeg(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")))
+{
+    connect(m_parser, &ParserJob::finished, this, &GetCommand::onParsed);
+    connect(&stopSignals, &StopSignals::stopRequested, this, &GetCommand::onStopRequested);
+}
+
+void GetCommand::start()
+{
+    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder}))
+        finish(ExitFailed, m_session.withLogFile(QStringLiteral("the embedded Python interpreter did not start")));
+}
+
+void GetCommand::onStopRequested()
+{
+    if (m_download)
+        m_download->stop();
+    if (m_merger)
+        m_merger->stop();
+}
+
+void GetCommand::onParsed()
+{
+    if (m_stopSignals.requested())
+        return finish(ExitStopped, QStringLiteral("stopped before the download began"));
+    const QList<VideoRecord> &records = m_parser->records();
+    if (records.isEmpty())
+        return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
+    if (m_options.entry >= records.size())
+        return finish(ExitUsage, QStringLiteral("there is no video %1 (the page has %2)")
+                                     .arg(m_options.entry)
+                                     .arg(records.size()));
+
+    const VideoRecord &record = records.at(m_options.entry);
+    QString error;
+    const std::optional<Rendition> rendition = chooseRendition(record, m_options.format, &error);
+    if (!rendition)
+        return finish(m_options.format >= 0 ? ExitUsage : ExitFailed, error);
+    if (error = missingPrerequisite(*rendition); !error.isEmpty())
+        return finish(ExitFailed, error);
+
+    announce(record, *rendition);
+    const QString name = m_options.name.isEmpty() ? safeFileName(record.title) : m_options.name;
+    m_plan = planDownload(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg);
+    startDownload();
+}
+
+QString GetCommand::missingPrerequisite(const Rendition &rendition) const
+{
+    if (rendition.audio && !m_options.noMerge && m_ffmpeg.isEmpty())
+        return QStringLiteral("ffmpeg is not on PATH; it merges video and audio (or use --no-merge)");
+    if (!QDir().mkpath(m_options.outFolder))
+        return QStringLiteral("cannot create the folder %1").arg(m_options.outFolder);
+    return {};
+}
+
+void GetCommand::startDownload()
+{
+    m_download = new DownloadJob(m_session, this);
+    connect(m_download, &DownloadJob::finished, this, &GetCommand::onDownloaded);
+    if (!m_download->start(m_plan.parameter)) {
+        const QString message = QStringLiteral("the embedded Python interpreter did not start");
+        return finish(ExitFailed, m_session.withLogFile(message));
+    }
+    m_progress = new ProgressView(m_plan.streamFiles, [job = m_download] { return job->progress(); }, this);
+    m_progress->start();
+}
+
+void GetCommand::onDownloaded()
+{
+    m_progress->finish();
+    const DownloadOutcome outcome = m_download->outcome();
+    if (outcome == DownloadManualStop)
+        return finish(ExitStopped, QStringLiteral("stopped; the same command resumes the download (kept: %1)")
+                                       .arg(existingFiles(m_plan.streamFiles).join(QLatin1String(", "))));
+    if (outcome != DownloadSuccess) {
+        const QString message = QStringLiteral("the download of %1 failed").arg(m_options.url);
+        return finish(ExitFailed, m_session.withLogFile(message));
+    }
+    if (!m_plan.mergedFile.isEmpty() && !m_options.noMerge)
+        return startMerge();
+    for (const QString &file : std::as_const(m_plan.streamFiles))
+        Console::out(file + QLatin1Char('\n'));
+    finish(ExitSuccess);
+}
+
+void GetCommand::startMerge()
+{
+    if (m_stopSignals.requested())
+        return finish(ExitStopped, QStringLiteral("stopped before merging; the same command merges the streams in %1")
+                                       .arg(m_options.outFolder));
+    m_merger = new StreamMerger(this);
+    connect(m_merger, &StreamMerger::finished, this, &GetCommand::onMerged);
+    m_merger->start(m_ffmpeg, m_plan.streamFiles.at(0), m_plan.streamFiles.at(1), m_plan.mergedFile);
+}
+
+void GetCommand::onMerged()
+{
+    if (m_stopSignals.requested() && !m_merger->succeeded())
+        return finish(ExitStopped,
+                      QStringLiteral("stopped while merging; the two streams stay in %1").arg(m_options.outFolder));
+    if (!m_merger->succeeded())
+        return finish(ExitFailed, QStringLiteral("merging into %1 failed, the two streams stay: %2")
+                                      .arg(m_plan.mergedFile, m_merger->errorText()));
+    for (const QString &file : std::as_const(m_plan.streamFiles))
+        QFile::remove(file);
+    Console::out(m_plan.mergedFile + QLatin1Char('\n'));
+    finish(ExitSuccess);
+}
+
+void GetCommand::finish(int exitCode, const QString &message)
+{
+    if (!message.isEmpty())
+        Console::fail(message);
+    Q_EMIT done(exitCode);
+}

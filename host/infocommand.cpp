@@ -1,0 +1,43 @@
+#include "infocommand.h"
+
+#include "console.h"
+#include "enginesession.h"
+#include "exitcodes.h"
+#include "inforeport.h"
+#include "parserjob.h"
+#include "stopsignals.h"
+
+InfoCommand::InfoCommand(Options options, const EngineSession &session, const StopSignals &stopSignals,
+                         QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_session(session)
+    , m_stopSignals(stopSignals)
+    , m_parser(new ParserJob(session, this))
+{
+    connect(m_parser, &ParserJob::finished, this, &InfoCommand::onParsed);
+}
+
+void InfoCommand::start()
+{
+    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder}))
+        finish(ExitFailed, m_session.withLogFile(QStringLiteral("the embedded Python interpreter did not start")));
+}
+
+void InfoCommand::onParsed()
+{
+    if (m_stopSignals.requested())
+        return finish(ExitStopped, QStringLiteral("stopped"));
+    const QList<VideoRecord> &records = m_parser->records();
+    if (records.isEmpty())
+        return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
+    Console::out(m_options.json ? infoJson(records) : infoText(records).toUtf8());
+    finish(ExitSuccess);
+}
+
+void InfoCommand::finish(int exitCode, const QString &message)
+{
+    if (!message.isEmpty())
+        Console::fail(message);
+    Q_EMIT done(exitCode);
+}

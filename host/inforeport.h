@@ -1,0 +1,14 @@
+#pragma once
+
+#include "mediarecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What 'info' prints: a readable listing, or the records as one JSON
+// document with the library's field names in the records' field order.
+QString infoText(const QList<VideoRecord> &records);
+QByteArray infoJson(const QList<VideoRecord> &records);
+
+// "audio+video", "video only", "audio only"
+QString kindName(FormatKind kind);

@@ -1,0 +1,498 @@
+#!/usr/bin/python3
+"""Runs the reelsift program as a user does, from a folder of its own, against
+the test site that the "site" fixture started.
+
+    REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR host_test.py [-v]
+"""
+
+import hashlib
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
+SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
+YTDLP = "/usr/bin/yt-dlp"
+FFPROBE = "/usr/bin/ffprobe"
+
+RUN_TIMEOUT = 180              # seconds for one run of the program
+GROW_TIMEOUT = 60              # seconds for an interrupted download to get going
+PARTIAL_BYTES = 1024 * 1024    # how much of it must be on disk before the interrupt
+
+EXIT_SUCCESS, EXIT_STOPPED, EXIT_FAILED, EXIT_USAGE = 0, 1, 2, 64
+
+MEDIA_INFO_KEYS = ["Duration", "Url", "Title", "ThumbnailPath", "Formats", "RequestedFormats"]
+MEDIA_FORMAT_KEYS = ["Url", "Format", "Label", "FileSize", "Ext", "Kind", "Height", "Width", "HttpHeadersMap"]
+FORMAT_PAIR_KEYS = ["Video", "Audio"]
+AUDIO_AND_VIDEO, VIDEO_ONLY, AUDIO_ONLY = 0, 1, 2
+
+
+def load_site():
+    with open(os.path.join(SITE_DIR, "site.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def without_proxy_settings(environment):
+    return {k: v for k, v in environment.items() if not k.lower().endswith("_proxy")}
+
+
+def ordered_json(text):
+    """Parses JSON keeping every object's keys in document order."""
+    return json.loads(text, object_pairs_hook=lambda pairs: pairs)
+
+
+def as_dict(pairs):
+    """An ordered_json object as a dict, all the way down."""
+    if isinstance(pairs, list) and all(isinstance(p, tuple) and len(p) == 2 for p in pairs) and pairs:
+        return {k: as_dict(v) for k, v in pairs}
+    if isinstance(pairs, list):
+        return [as_dict(v) for v in pairs]
+    return pairs
+
+
+def program_lines(stderr):
+    """The lines the program itself wrote to stderr, not the engine's."""
+    return [line for line in stderr.splitlines() if line.startswith("reelsift: ")]
+
+
+class HostTestCase(unittest.TestCase):
+    """Each test runs the program from a fresh folder, with its own state and cache folders."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = load_site()
+        cls.base = cls.site["base"]
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="reelsift-host.")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.state = os.path.join(self.work, "state")
+        self.cache = os.path.join(self.work, "cache")
+        self.environment = without_proxy_settings(os.environ)
+        self.environment.update({"XDG_STATE_HOME": self.state, "XDG_CACHE_HOME": self.cache, "LC_ALL": "C.UTF-8"})
+
+    def url(self, key):
+        return self.base + self.site[key]
+
+    def command(self, *args):
+        return [PROGRAM] + list(args)
+
+    def run_program(self, *args):
+        result = subprocess.run(self.command(*args), cwd=self.work, env=self.environment,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+        result.stdout = result.stdout.decode("utf-8")
+        result.stderr = result.stderr.decode("utf-8", errors="replace")
+        return result
+
+    def assertExit(self, result, code):
+        self.assertEqual(result.returncode, code,
+                         "exit %d, expected %d\nstdout:\n%s\nstderr:\n%s"
+                         % (result.returncode, code, result.stdout, result.stderr))
+
+    def assertOneFailureLine(self, result, *needles):
+        lines = program_lines(result.stderr)
+        self.assertEqual(len(lines), 1, result.stderr)
+        for needle in needles:
+            self.assertIn(needle, lines[0])
+        return lines[0]
+
+    def info_json(self, key, *args):
+        result = self.run_program("info", self.url(key), "--json", *args)
+        self.assertExit(result, EXIT_SUCCESS)
+        return ordered_json(result.stdout)
+
+    def thumbnails_folder(self):
+        return os.path.join(self.cache, "reelsift", "thumbnails") + "/"
+
+
+class InfoText(HostTestCase):
+    """What 'info' prints for each page of the site."""
+
+    def videos(self, stdout):
+        """[(title, [row columns...])] from the listing."""
+        videos = []
+        for line in stdout.splitlines():
+            title = re.match(r"^\[(\d+)\] (.*)$", line)
+            if title:
+                self.assertEqual(int(title.group(1)), len(videos), stdout)
+                videos.append((title.group(2), []))
+                continue
+            row = re.match(r"^  ([ *])  (\d+)  (.*)$", line)
+            if row and videos:
+                columns = re.split(r"\s{2,}", row.group(3))
+                videos[-1][1].append([row.group(1) == "*", int(row.group(2))] + columns)
+        return videos
+
+    def test_titles_and_renditions(self):
+        site = self.site
+        # page: [(title, [(label or None, ext, kind, "height x width" or "-", chosen)])]
+        mp4 = [(None, "mp4", "audio+video", "-", False)]
+        cases = {
+            "html5": [(site["html5_title"] + " (1)", mp4)],
+            "two_videos": [("PT(0)%s (1)" % site["two_videos_title"], mp4),
+                           ("PT(1)%s (2)" % site["two_videos_title"], mp4)],
+            "nonascii": [(site["nonascii_title"], mp4)],
+            "clip_mp4": [("clip", mp4)],
+            "hls": [("master", [("160 x 120", "mp4", "audio+video", "120 x 160", False),
+                                ("320 x 240", "mp4", "audio+video", "240 x 320", False)])],
+            "dash": [("manifest", [(None, "m4a", "audio only", "-", True),
+                                   ("160 x 120", "mp4", "video only", "120 x 160", False),
+                                   ("320 x 240", "mp4", "video only", "240 x 320", True)])],
+        }
+        for key, expected in cases.items():
+            with self.subTest(page=key):
+                result = self.run_program("info", self.url(key))
+                self.assertExit(result, EXIT_SUCCESS)
+                videos = self.videos(result.stdout)
+                self.assertEqual([title for title, _ in videos], [title for title, _ in expected], result.stdout)
+                for (_, rows), (_, wanted) in zip(videos, expected):
+                    self.assertEqual(len(rows), len(wanted), result.stdout)
+                    got = sorted((r[3], r[4], r[6], r[0]) for r in rows)
+                    self.assertEqual(got, sorted((w[1], w[2], w[3], w[4]) for w in wanted), result.stdout)
+                    labels = {r[2] for r in rows}
+                    for label in (w[0] for w in wanted if w[0]):
+                        self.assertIn(label, labels, result.stdout)
+
+    def test_chosen_pair_names_its_rows(self):
+        result = self.run_program("info", self.url("dash"))
+        self.assertExit(result, EXIT_SUCCESS)
+        rows = self.videos(result.stdout)[0][1]
+        video = [r[1] for r in rows if r[2] == "320 x 240"]
+        audio = [r[1] for r in rows if r[4] == "audio only"]
+        self.assertIn("* chosen pair: video #%d + audio #%d" % (video[0], audio[0]), result.stdout)
+
+    def test_thumbnail_is_stored_and_named(self):
+        result = self.run_program("info", self.url("html5"))
+        self.assertExit(result, EXIT_SUCCESS)
+        path = self.thumbnails_folder() + (self.site["html5_title"] + " (1)").replace(" ", "") + ".jpg"
+        self.assertIn("Thumbnail: " + path, result.stdout)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(2), b"\xff\xd8")
+
+
+@unittest.skipUnless(os.access(YTDLP, os.X_OK), "needs the yt-dlp command line as the reference")
+class InfoJson(HostTestCase):
+    """'info --json' against what the engine itself reports for the same page."""
+
+    def engine_document(self, url):
+        result = subprocess.run([YTDLP, "--ignore-config", "--no-cache-dir", "--proxy", "", "-J", url],
+                                env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    @staticmethod
+    def kind(f):
+        if (f.get("acodec") or "").lower() == "none":
+            return VIDEO_ONLY
+        if (f.get("vcodec") or "").lower() == "none":
+            return AUDIO_ONLY
+        return AUDIO_AND_VIDEO
+
+    def assertFormat(self, got, f):
+        self.assertEqual([k for k, _ in got], MEDIA_FORMAT_KEYS)
+        got = as_dict(got)
+        width, height = f.get("width") or 0, f.get("height") or 0
+        self.assertEqual(got["Url"], f.get("url", ""))
+        self.assertEqual(got["Format"], f.get("format", ""))
+        self.assertEqual(got["Label"], "%d x %d" % (width, height) if width and height else f.get("format", ""))
+        self.assertEqual(got["FileSize"], f.get("filesize") or 0)
+        self.assertEqual(got["Ext"], f.get("ext", ""))
+        self.assertEqual(got["Kind"], self.kind(f))
+        self.assertEqual((got["Height"], got["Width"]), (height, width))
+        headers = got["HttpHeadersMap"] or {}
+        self.assertEqual(list(headers), sorted(f.get("http_headers", {})))
+        for name, value in headers.items():
+            if name != "User-Agent":  # the engine picks one per process
+                self.assertEqual(value, f["http_headers"][name])
+
+    def assertVideo(self, got, video, title, page):
+        self.assertEqual([k for k, _ in got], MEDIA_INFO_KEYS)
+        record = dict(got)
+        self.assertEqual(record["Duration"], int(video.get("duration") or 0))
+        self.assertEqual(record["Url"], page)
+        self.assertEqual(record["Title"], title)
+        if video.get("thumbnail"):
+            self.assertEqual(record["ThumbnailPath"], self.thumbnails_folder() + title.replace(" ", "") + ".jpg")
+            self.assertTrue(os.path.isfile(record["ThumbnailPath"]))
+        else:
+            self.assertEqual(record["ThumbnailPath"], "")
+
+        requested = video.get("requested_formats")
+        formats = video.get("formats") or ([] if requested else [video])
+        self.assertEqual(len(record["Formats"]), len(formats))
+        for got_format, f in zip(record["Formats"], formats):
+            self.assertFormat(got_format, f)
+
+        self.assertEqual(len(record["RequestedFormats"]), 1 if requested is not None else 0)
+        for pair in record["RequestedFormats"]:
+            self.assertEqual([k for k, _ in pair], FORMAT_PAIR_KEYS)
+            pair = dict(pair)
+            for name, kind in (("Video", VIDEO_ONLY), ("Audio", AUDIO_ONLY)):
+                members = [f for f in requested if self.kind(f) == kind]
+                if members:
+                    self.assertFormat(pair[name], members[-1])
+                else:
+                    self.assertIsNone(pair[name])
+
+    def test_records_match_the_engine(self):
+        for key in ("html5", "two_videos", "nonascii", "clip_mp4", "hls", "dash"):
+            with self.subTest(page=key):
+                page = self.url(key)
+                got = self.info_json(key)
+                document = self.engine_document(page)
+                # The command line marks single videos with "_type" too.
+                if document.get("_type") == "playlist":
+                    videos = document["entries"]
+                    titles = ["PT(%d)%s" % (n, v.get("title", "")) for n, v in enumerate(videos)]
+                else:
+                    videos = [document]
+                    titles = [document.get("title", "")]
+                self.assertEqual(len(got), len(videos))
+                for record, video, title in zip(got, videos, titles):
+                    self.assertVideo(record, video, title, page)
+
+    def test_dash_pair_is_the_240_video_with_the_audio(self):
+        record = as_dict(self.info_json("dash"))[0]
+        pair = record["RequestedFormats"][0]
+        self.assertEqual(pair["Video"]["Url"], self.base + "/dash/video-240.mp4")
+        self.assertEqual(pair["Audio"]["Url"], self.base + "/dash/audio.m4a")
+        self.assertEqual((pair["Video"]["Kind"], pair["Audio"]["Kind"]), (VIDEO_ONLY, AUDIO_ONLY))
+
+
+class Failures(HostTestCase):
+    """Exit codes and the one line that says what went wrong."""
+
+    def test_pages_without_video_fail(self):
+        log_folder = os.path.join(self.state, "reelsift", "log") + "/"
+        for key, url in (("cannot", self.url("cannot")),
+                         ("missing_page", self.url("missing_page")),
+                         ("missing stream", self.base + "/media/missing.mp4")):
+            for args in (["info", url], ["get", url, "--out", "out"]):
+                with self.subTest(page=key, command=args[0]):
+                    result = self.run_program(*args)
+                    self.assertExit(result, EXIT_FAILED)
+                    line = self.assertOneFailureLine(result, "no video found at " + url)
+                    log = re.search(r"\(library log: (.*)\)$", line).group(1)
+                    self.assertRegex(log, "^" + re.escape(log_folder) + r"/\d{4}_\d\d_\d\d_Reelsiftlib\.log$")
+                    self.assertTrue(os.path.isfile(log), log)
+                    self.assertEqual(result.stdout, "")
+                    self.assertFalse(os.path.exists(os.path.join(self.work, "out")))
+
+    def test_failed_downloads(self):
+        with open(os.path.join(self.work, "blocker"), "w") as f:
+            f.write("a file where the folder should be\n")
+        url = self.url("clip_mp4")
+        cases = [
+            (["--out", "blocker"], ["cannot create the folder " + os.path.join(self.work, "blocker")]),
+            # Longer than a file name may be: the engine cannot open the file.
+            (["--name", "x" * 300], ["the download of %s failed" % url, "library log: "]),
+        ]
+        for args, needles in cases:
+            with self.subTest(args=args[0]):
+                result = self.run_program("get", url, *args)
+                self.assertExit(result, EXIT_FAILED)
+                self.assertOneFailureLine(result, *needles)
+                self.assertEqual(result.stdout, "")
+
+    def test_usage_errors(self):
+        url = self.url("html5")
+        cases = [
+            ([], "no command"),
+            (["fetch", url], "unknown command"),
+            (["info"], "needs the address"),
+            (["info", url, url], "unexpected argument"),
+            (["info", url, "--bogus"], "unknown option"),
+            (["info", url, "--format", "1"], "--format applies to 'get' only"),
+            (["info", url, "--no-merge"], "--no-merge applies to 'get' only"),
+            (["get", url, "--json"], "--json applies to 'info' only"),
+            (["get", url, "--format", "x"], "--format needs a rendition number"),
+            (["get", url, "--entry", "-1"], "--entry needs a video number"),
+            (["get", url, "--name", "a/b"], "--name needs a file name"),
+            (["get", url, "--proxy"], "missing value"),
+            (["get", url, "--entry", "5"], "there is no video 5"),
+            (["get", url, "--format", "9"], "there is no rendition 9"),
+        ]
+        for args, needle in cases:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertExit(result, EXIT_USAGE)
+                self.assertOneFailureLine(result, needle)
+                self.assertEqual(result.stdout, "")
+
+    def test_help(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag=flag):
+                result = self.run_program(flag)
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertTrue(result.stdout.startswith("Usage: reelsift info URL"), result.stdout)
+                for word in ("get URL", "--format N", "--entry K", "--out DIR", "--name NAME", "--no-merge",
+                             "--proxy P", "--thumbnails DIR", "--json", "--log-dir DIR", "64 usage error"):
+                    self.assertIn(word, result.stdout)
+
+
+class Folders(HostTestCase):
+    """Where the thumbnails and the log go, whatever the current folder."""
+
+    def test_thumbnails_and_log_folders(self):
+        cases = [
+            ([], os.path.join(self.cache, "reelsift", "thumbnails"), os.path.join(self.state, "reelsift", "log")),
+            (["--thumbnails", "pictures", "--log-dir", "logs"],
+             os.path.join(self.work, "pictures"), os.path.join(self.work, "logs")),
+            (["--thumbnails", os.path.join(self.work, "abs", "pics"),
+              "--log-dir", os.path.join(self.work, "abs", "log")],
+             os.path.join(self.work, "abs", "pics"), os.path.join(self.work, "abs", "log")),
+        ]
+        thumbnail = (self.site["html5_title"] + " (1)").replace(" ", "") + ".jpg"
+        for args, pictures, logs in cases:
+            with self.subTest(args=args):
+                result = self.run_program("info", self.url("html5"), *args)
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertIn("Thumbnail: %s/%s" % (pictures, thumbnail), result.stdout)
+                self.assertTrue(os.path.isfile(os.path.join(pictures, thumbnail)))
+                self.assertTrue(any(re.match(r"^\d{4}_\d\d_\d\d_Reelsiftlib\.log$", n) for n in os.listdir(logs)),
+                                os.listdir(logs))
+
+    def test_proxy_carries_the_requests(self):
+        page = self.url("html5")
+        result = self.run_program("info", page, "--proxy", self.site["proxy"])
+        self.assertExit(result, EXIT_SUCCESS)
+        with open(self.site["proxy_log"], encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        self.assertIn(page, log)
+        self.assertIn(self.url("poster"), log)
+
+
+class Get(HostTestCase):
+    """Downloads, merges, interrupts and resumes."""
+
+    def www(self, *parts):
+        return os.path.join(self.site["www"], *parts)
+
+    def get(self, key_or_url, *args):
+        url = self.url(key_or_url) if key_or_url in self.site else key_or_url
+        result = self.run_program("get", url, *args)
+        self.assertExit(result, EXIT_SUCCESS)
+        return result.stdout.splitlines()
+
+    def streams(self, path):
+        result = subprocess.run([FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,width,height",
+                                 "-of", "json", path], capture_output=True, text=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)["streams"]
+
+    def test_single_streams_are_byte_identical(self):
+        site = self.site
+        dash_numbers = {f["Url"].rsplit("/", 1)[1]: n
+                        for n, f in enumerate(as_dict(self.info_json("dash"))[0]["Formats"])}
+        cases = [
+            # page, arguments, file expected in out/, file of the site it copies
+            ("clip_mp4", [], "clip.mp4", self.www("media", "clip.mp4")),
+            ("html5", [], site["html5_title"] + " (1).mp4", self.www("media", "clip.mp4")),
+            ("nonascii", [], site["nonascii_title"] + ".mp4", self.www("media", "clip.mp4")),
+            ("two_videos", ["--entry", "1"], "PT(1)%s (2).mp4" % site["two_videos_title"],
+             self.www("media", "second.mp4")),
+            ("dash", ["--format", str(dash_numbers["video-120.mp4"]), "--name", "small"], "small.mp4",
+             self.www("dash", "video-120.mp4")),
+            ("dash", ["--format", str(dash_numbers["audio.m4a"]), "--name", "sound"], "sound.m4a",
+             self.www("dash", "audio.m4a")),
+        ]
+        for key, args, name, source in cases:
+            with self.subTest(page=key, args=args):
+                out = os.path.join(self.work, "out-%s" % key)
+                lines = self.get(key, "--out", os.path.basename(out), *args)
+                target = os.path.join(out, name)
+                self.assertEqual(lines, [target])
+                self.assertEqual(sha256_of(target), sha256_of(source))
+        self.assertEqual(sha256_of(self.www("media", "clip.mp4")), site["clip_mp4_sha256"])
+
+    def test_dash_pair_merged_or_kept(self):
+        out = os.path.join(self.work, "out")
+        cases = [
+            ([], ["manifest.mp4"]),
+            (["--name", "kept", "--no-merge"], ["kept0.mp4", "kept1.m4a"]),
+        ]
+        for args, names in cases:
+            with self.subTest(args=args):
+                before = set(os.listdir(out)) if os.path.isdir(out) else set()
+                lines = self.get("dash", "--out", out, *args)
+                self.assertEqual(lines, [os.path.join(out, n) for n in names])
+                self.assertEqual(set(os.listdir(out)) - before, set(names))
+        self.assertEqual(sorted(s["codec_type"] for s in self.streams(os.path.join(out, "manifest.mp4"))),
+                         ["audio", "video"])
+        video = [s for s in self.streams(os.path.join(out, "manifest.mp4")) if s["codec_type"] == "video"][0]
+        self.assertEqual((video["width"], video["height"]), (320, 240))
+        self.assertEqual(sha256_of(os.path.join(out, "kept0.mp4")), sha256_of(self.www("dash", "video-240.mp4")))
+        self.assertEqual(sha256_of(os.path.join(out, "kept1.m4a")), sha256_of(self.www("dash", "audio.m4a")))
+
+    def test_hls_rendition_is_downloaded(self):
+        lines = self.get("hls", "--out", "out")
+        target = os.path.join(self.work, "out", "master.mp4")
+        self.assertEqual(lines, [target])
+        streams = self.streams(target)
+        self.assertEqual(sorted(s["codec_type"] for s in streams), ["audio", "video"])
+        self.assertEqual([(s["width"], s["height"]) for s in streams if s["codec_type"] == "video"], [(320, 240)])
+
+    def test_progress_lines_without_a_terminal(self):
+        result = self.run_program("get", self.url("large"), "--out", "out")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertNotIn("\r", result.stderr)
+        self.assertNotIn("\x1b", result.stderr)
+        progress = [re.match(r"^\s*(\d+)%  (\S+ \S+)  \S+ \S+/s  ", line) for line in result.stderr.splitlines()]
+        progress = [(int(m.group(1)), m.group(2)) for m in progress if m]
+        self.assertTrue(progress, result.stderr)
+        steps = [percent // 10 for percent, _ in progress]
+        self.assertEqual(steps, sorted(set(steps)), result.stderr)
+        self.assertEqual(progress[-1], (100, "32.0 MiB"), result.stderr)
+
+    def test_interrupted_download_resumes(self):
+        out = os.path.join(self.work, "out")
+        partial = os.path.join(out, "big.bin")
+        child = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
+                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + GROW_TIMEOUT
+            while not (os.path.exists(partial) and os.path.getsize(partial) > PARTIAL_BYTES):
+                self.assertIsNone(child.poll(), "the download ended before it could be interrupted")
+                self.assertLess(time.monotonic(), deadline, "the partial file did not grow past 1 MiB")
+                time.sleep(0.1)
+            child.send_signal(signal.SIGINT)
+            stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.communicate()
+        stderr = stderr.decode("utf-8", errors="replace")
+        self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
+        self.assertEqual(stdout, b"")
+        self.assertEqual(len(program_lines(stderr)), 1, stderr)
+        self.assertIn(partial, program_lines(stderr)[0])
+        kept = os.path.getsize(partial)
+        self.assertGreater(kept, PARTIAL_BYTES)
+        self.assertLess(kept, int(self.site["large_size"]))
+
+        self.assertEqual(self.get("large", "--out", "out", "--name", "big"), [partial])
+        self.assertEqual(sha256_of(partial), self.site["large_sha256"])
+        with open(self.site["access_log"], encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        self.assertRegex(log, r'"GET %s HTTP/1\.1" 206 \d+ "range=bytes=%d-"' % (re.escape(self.site["large"]), kept))
+
+
+if __name__ == "__main__":
+    if not os.access(PROGRAM, os.X_OK) or not os.path.isfile(os.path.join(SITE_DIR, "site.json")):
+        print("REELSIFT_PROGRAM must name the program and REELSIFT_TEST_SITE a running test site", file=sys.stderr)
+        sys.exit(2)
+    unittest.main()
