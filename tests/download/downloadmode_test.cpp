@@ -131,11 +131,16 @@ TEST(DownloadMode, HlsVariantThroughFfmpegIsPlayable)
 
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), destination.file(QStringLiteral("Clip.mp4"))});
+                                            QStringLiteral("format=format_name,duration"), QStringLiteral("-of"),
+                                            QStringLiteral("default=noprint_wrappers=1"), destination.file(QStringLiteral("Clip.mp4"))});
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitCode(), 0);
-    EXPECT_GT(probe.readAllStandardOutput().trimmed().toDouble(), 1.0);
+    // ffmpeg wrote a real MP4, not the transport stream the segments came in.
+    QMap<QByteArray, QByteArray> fields;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+        fields.insert(line.section('=', 0, 0), line.section('=', 1));
+    EXPECT_TRUE(fields.value("format_name").contains("mp4")) << fields.value("format_name").constData();
+    EXPECT_GT(fields.value("duration").toDouble(), 1.0);
 }
 
 TEST(DownloadMode, StopThenContinueResumesTheFile)
