@@ -137,8 +137,10 @@ TEST(DownloadMode, HlsVariantThroughFfmpegIsPlayable)
     EXPECT_EQ(probe.exitCode(), 0);
     // ffmpeg wrote a real MP4, not the transport stream the segments came in.
     QMap<QByteArray, QByteArray> fields;
-    for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
-        fields.insert(line.section('=', 0, 0), line.section('=', 1));
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const int equals = line.indexOf('=');
+        fields.insert(line.left(equals), line.mid(equals + 1));
+    }
     EXPECT_TRUE(fields.value("format_name").contains("mp4")) << fields.value("format_name").constData();
     EXPECT_GT(fields.value("duration").toDouble(), 1.0);
 }
