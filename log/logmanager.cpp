@@ -85,12 +85,14 @@ void WriteLog(const char *file, const char *function, int line, const char *form
 
     // vsnprintf cuts a long message to the buffer; the writer then cuts it
     // further to fit its line, on a UTF-8 boundary.
-    va_list values;
-    va_start(values, format);
-    const int length = vsnprintf(s_messageBuffer, kLogBufferSize, format ? format : "", values);
-    va_end(values);
-    if (length < 0)
-        s_messageBuffer[0] = '\0';
+    s_messageBuffer[0] = '\0';
+    if (format) {
+        va_list values;
+        va_start(values, format);
+        if (vsnprintf(s_messageBuffer, kLogBufferSize, format, values) < 0)
+            s_messageBuffer[0] = '\0';
+        va_end(values);
+    }
 
     ILogWriter *writer = s_manager ? s_manager->GetWriter() : nullptr;
     if (writer)

@@ -9,6 +9,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp tests/fuzz/corpus/* "$work/"
 export ASAN_OPTIONS="detect_leaks=1 fast_unwind_on_malloc=0"
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp print_suppressions=0"
+artifacts="$build/fuzz-artifacts"
+mkdir -p "$artifacts"
+status=0
 "$build/out/documentreader_fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
-    -dict=tests/fuzz/json.dict -artifact_prefix="$work/" -print_final_stats=1 "$work" 2>&1 | tail -n 25
+    -dict=tests/fuzz/json.dict -artifact_prefix="$artifacts/" -print_final_stats=1 "$work" \
+    >"$build/fuzz.log" 2>&1 || status=$?
+if ((status)); then
+    cat "$build/fuzz.log"
+    echo "fuzzer failed; inputs kept in $artifacts" >&2
+    exit "$status"
+fi
+tail -n 8 "$build/fuzz.log"
