@@ -130,7 +130,9 @@ class ParseDownload(object):
             'skip_download': False,
             'simulate': False,
         }
-        ydl = ReelsiftDll.YoutubeDL(ydl_opts)
+        # A download drives the downloaders directly and never looks up an
+        # extractor, so the engine skips registering them (a third of a second).
+        ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
 
         success = True
         try:
