@@ -4,9 +4,11 @@
 //   benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker]
 //       one parser job, then COUNT further parser jobs on the same worker (or
 //       on a new worker each with --new-worker)
-//   benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback]
+//   benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]
 //       one download of URL into DESTDIR/NAME.EXT; with --no-callback the
-//       worker gets no callback at all and the end is learnt from wait()
+//       worker gets no callback at all and the end is learnt from wait();
+//       with --repeat N, N-1 more downloads of the same follow in the same
+//       process, each on a new worker
 //
 // Every "*_monotonic" value is CLOCK_MONOTONIC in seconds, the clock behind
 // Python's time.monotonic(), so the calling script can set them against its
@@ -22,22 +24,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dlfcn.h>
-#include <string>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
 
+// steady_clock is CLOCK_MONOTONIC with libstdc++ on Linux.
 double monotonicNow()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Peak resident set of this process in KiB: VmHWM, or ru_maxrss without /proc.
@@ -72,6 +72,7 @@ struct Options {
     QByteArray thumbsDir;
     bool newWorker = false;
     bool noCallback = false;
+    int repeat = 1;
     bool ok = true;
 };
 
@@ -88,6 +89,8 @@ Options readOptions(int argc, char **argv, int first)
             options.newWorker = true;
         } else if (std::strcmp(arg, "--no-callback") == 0) {
             options.noCallback = true;
+        } else if (std::strcmp(arg, "--repeat") == 0 && i + 1 < argc) {
+            options.repeat = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr, "benchhost: unknown option %s\n", arg);
             options.ok = false;
@@ -229,6 +232,7 @@ struct DownloadReport {
     std::atomic<int> finalReports{0};
     double firstProgressAt = 0;
     double lastProgressAt = 0;
+    double inCallback = 0; // seconds spent in the progress reports' callback
     double finalAt = 0;
 };
 
@@ -244,6 +248,7 @@ void downloadCallback(void *userData, ParserThreadWorkMode mode, int, void *data
         if (report->progressReports.fetch_add(1, std::memory_order_relaxed) == 0)
             report->firstProgressAt = now;
         report->lastProgressAt = now;
+        report->inCallback += monotonicNow() - now;
         return;
     }
     report->finalAt = monotonicNow();
@@ -264,12 +269,50 @@ bool loadCallbackLibrary()
     return true;
 }
 
+// One download on a new worker; the report holds what the callback saw.
+struct DownloadRun {
+    double started = 0;
+    double ended = 0;
+    DownloadReport report;
+};
+
+void runDownload(const DownloadParameter &parameter, const Options &options, DownloadRun *run)
+{
+    Reelsiftlib *worker = Creat(nullptr, logPathOf(options));
+    if (!worker)
+        return;
+    worker->SetDownloadParameter(parameter);
+    worker->SetWorkMode(DownloadMode);
+    if (!options.noCallback)
+        worker->SetCallBackFunc(&run->report, &downloadCallback);
+    run->started = monotonicNow();
+    worker->start();
+    worker->wait();
+    run->ended = monotonicNow();
+    delete worker;
+}
+
+bool downloadSucceeded(const DownloadRun &run, const Options &options, const QString &file)
+{
+    if (run.ended == 0)
+        return false;
+    if (options.noCallback)
+        return QFileInfo::exists(file);
+    return run.report.finalReports.load() == 1 && run.report.finalStatus.load() == DownloadSuccess;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 int downloadMain(int argc, char **argv, double mainAt)
 {
     if (argc < 6)
         return 64;
     const Options options = readOptions(argc, argv, 6);
-    if (!options.ok)
+    if (!options.ok || options.repeat < 1)
         return 64;
 
     printSeconds("main_monotonic", mainAt);
@@ -280,11 +323,6 @@ int downloadMain(int argc, char **argv, double mainAt)
     const double initEnd = monotonicNow();
     printSeconds("init_seconds", initEnd - initStart);
 
-    Reelsiftlib *worker = Creat(nullptr, logPathOf(options));
-    if (!worker) {
-        std::printf("error=no worker\n");
-        return 2;
-    }
     QString destination = QString::fromUtf8(argv[4]);
     if (!destination.endsWith(QLatin1Char('/')))
         destination += QLatin1Char('/');
@@ -293,38 +331,58 @@ int downloadMain(int argc, char **argv, double mainAt)
     parameter.VideoExt = QString::fromUtf8(argv[3]);
     parameter.DestPath = destination;
     parameter.FileName = QString::fromUtf8(argv[5]);
-    worker->SetDownloadParameter(parameter);
-    worker->SetWorkMode(DownloadMode);
-
-    DownloadReport report;
-    if (!options.noCallback)
-        worker->SetCallBackFunc(&report, &downloadCallback);
-
-    const double started = monotonicNow();
-    worker->start();
-    worker->wait();
-    const double ended = monotonicNow();
-    delete worker;
-
     const QString file = destination + parameter.FileName + QLatin1Char('.') + parameter.VideoExt;
+
+    // The first download pays for loading the engine; the later ones, each on
+    // a new worker, show what a host that has run jobs before sees. The file
+    // goes before each later one: the engine would resume a complete file.
+    DownloadRun first;
+    runDownload(parameter, options, &first);
+    if (first.ended == 0) {
+        std::printf("error=no worker\n");
+        return 2;
+    }
+    bool ok = downloadSucceeded(first, options, file);
+    std::vector<double> warmJobs, warmToFirst;
+    int warmFailed = 0;
+    for (int n = 1; n < options.repeat; ++n) {
+        QFile::remove(file);
+        DownloadRun run;
+        runDownload(parameter, options, &run);
+        if (!downloadSucceeded(run, options, file)) {
+            ++warmFailed;
+            continue;
+        }
+        warmJobs.push_back(run.ended - run.started);
+        if (run.report.progressReports.load() > 0)
+            warmToFirst.push_back(run.report.firstProgressAt - run.started);
+    }
+
+    const DownloadReport &report = first.report;
     std::printf("callback=%s\n", options.noCallback ? "none" : "counting");
-    printSeconds("job_start_monotonic", started);
-    printSeconds("job_end_monotonic", ended);
-    printSeconds("job_seconds", ended - started);
+    printSeconds("job_start_monotonic", first.started);
+    printSeconds("job_end_monotonic", first.ended);
+    printSeconds("job_seconds", first.ended - first.started);
     std::printf("progress_reports=%ld\n", report.progressReports.load());
     if (report.progressReports.load() > 0) {
         printSeconds("first_progress_monotonic", report.firstProgressAt);
         printSeconds("last_progress_monotonic", report.lastProgressAt);
+        std::printf("callback_total_seconds=%.9f\n", report.inCallback);
     }
     std::printf("final_reports=%d\nfinal_status=%d\n", report.finalReports.load(), report.finalStatus.load());
+    if (options.repeat > 1) {
+        std::printf("warm_downloads=%d\nwarm_failed=%d\n", options.repeat - 1, warmFailed);
+        if (!warmJobs.empty())
+            printSeconds("warm_job_median_seconds", medianOf(warmJobs));
+        if (!warmToFirst.empty())
+            printSeconds("warm_to_first_progress_median_seconds", medianOf(warmToFirst));
+    }
     std::printf("file_bytes=%lld\n", static_cast<long long>(QFileInfo(file).size()));
     std::printf("peak_rss_kib=%ld\n", peakRssKib());
     std::fflush(stdout);
 
     FinalizePython();
-    if (options.noCallback)
-        return QFileInfo::exists(file) ? 0 : 1;
-    return report.finalReports.load() == 1 && report.finalStatus.load() == DownloadSuccess ? 0 : 1;
+    return ok && warmFailed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -335,7 +393,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker]\n"
-                             "       benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback]\n");
+                             "       benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]\n");
         return 64;
     }
     if (std::strcmp(argv[1], "parse") == 0)
