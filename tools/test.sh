@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the fuzzer for a bounded time, the
-# concurrency tests under ThreadSanitizer, the whole suite under Address- and
-# UndefinedBehaviorSanitizer, and last the whole suite on the normal build.
+# concurrency tests under ThreadSanitizer, the library's suite under Address-
+# and UndefinedBehaviorSanitizer, and last the whole suite on the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,7 +21,10 @@ unset TSAN_OPTIONS
 export ASAN_OPTIONS="detect_leaks=1 fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-ctest --test-dir build-asan -j "$jobs" --output-on-failure
+# The command-line host's tests drive the same library code through a
+# separate program and are the slowest under the sanitizers; they run on the
+# normal build below.
+ctest --test-dir build-asan -LE host -j "$jobs" --output-on-failure
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 ctest --test-dir build -j "$jobs" --output-on-failure
