@@ -31,12 +31,31 @@ def SniffingURL(url, proxy=None, username=None, password=None):
         'password': password,
     }
     try:
-        ydl = ReelsiftDll.YoutubeDL(ydl_opts)
+        ydl = _new_engine(ydl_opts)
         info = ydl.extract_info(url, False)
         result = json.dumps(info)
     except BaseException:
         result = traceback.format_exc()
     return result
+
+
+def _new_engine(ydl_opts):
+    # A new engine object with the engine's default extractors, in the
+    # engine's order. The engine's own registration compares every extractor
+    # name with every other one, which costs a good part of a short job; an
+    # engine without the names used here registers them itself.
+    try:
+        from ReelsiftDll.extractor import gen_extractor_classes
+        from ReelsiftDll.extractor.common import UnsupportedURLIE
+    except ImportError:
+        return ReelsiftDll.YoutubeDL(ydl_opts)
+    ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
+    extractors = {ie.IE_NAME.lower(): ie for ie in gen_extractor_classes()}
+    extractors['end'] = UnsupportedURLIE()
+    for ie in extractors.values():
+        if ie._ENABLED:
+            ydl.add_info_extractor(ie)
+    return ydl
 
 
 def compatible_formats(videoext, audioext):

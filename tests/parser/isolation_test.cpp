@@ -123,6 +123,24 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
         << run.output.toStdString();
 }
 
+TEST(ScriptSource, EngineObjectsCarryTheEnginesOwnExtractors)
+{
+    const ProbeRun run = runProbe({
+        QStringLiteral("parse=") + sitePage("clip_mp4"),
+        QStringLiteral("py=import Reelsift, ReelsiftDll\n"
+                       "ours = Reelsift._new_engine({'quiet': True})\n"
+                       "theirs = ReelsiftDll.YoutubeDL({'quiet': True})\n"
+                       "print('extractors', len(ours._ies), list(ours._ies) == list(theirs._ies),"
+                       " list(ours._ies_instances) == list(theirs._ies_instances))\n"),
+    });
+    ASSERT_TRUE(run.finished);
+    const int at = run.output.indexOf(QLatin1String("extractors "));
+    ASSERT_GE(at, 0) << run.output.toStdString();
+    const QStringList fields = run.output.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+    EXPECT_GT(fields.value(1).toInt(), 1000);
+    EXPECT_EQ(fields.mid(2), (QStringList{QStringLiteral("True"), QStringLiteral("True")}));
+}
+
 // Another installation's interpreter first on PATH must not lend the embedded
 // interpreter its standard library.
 TEST(ScriptSource, AnotherPythonFirstOnPathChangesNothing)
