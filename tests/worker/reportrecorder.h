@@ -2,8 +2,8 @@
 
 #include "reelsiftlib.h"
 
-#include <QMutex>
 #include <QVector>
+#include <mutex>
 
 // Collects the reports a worker makes through the host callback.
 struct RecordedReport {
@@ -23,16 +23,17 @@ public:
         RecordedReport report{userData, mode, value, data, {}};
         if (mode == DownloadMode && data)
             report.info = *static_cast<DownloadCallBackInfo *>(data);
-        QMutexLocker locker(&self->mutex);
+        std::lock_guard<std::mutex> lock(self->mutex);
         self->reports.append(report);
     }
 
     QVector<RecordedReport> taken()
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return reports;
     }
 
-    QMutex mutex;
+    // A standard mutex, which ThreadSanitizer sees, unlike Qt's own.
+    std::mutex mutex;
     QVector<RecordedReport> reports;
 };

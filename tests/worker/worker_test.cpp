@@ -19,10 +19,37 @@ std::unique_ptr<Reelsiftlib> makeWorker()
     return worker;
 }
 
+// Waits for the worker's thread to end. The flag, set on that thread as it
+// finishes, also orders its work before whatever the test does next in a way
+// ThreadSanitizer sees: the ordering QThread::wait() gives lies inside Qt,
+// which is not instrumented.
+class ThreadEnd
+{
+public:
+    explicit ThreadEnd(QThread *thread)
+        : m_connection(QObject::connect(
+              thread, &QThread::finished, thread, [this] { m_finished.store(true, std::memory_order_release); },
+              Qt::DirectConnection))
+        , m_thread(thread)
+    {
+    }
+    ~ThreadEnd() { QObject::disconnect(m_connection); }
+    bool wait()
+    {
+        return m_thread->wait(60000) && m_finished.load(std::memory_order_acquire);
+    }
+
+private:
+    std::atomic<bool> m_finished{false};
+    QMetaObject::Connection m_connection;
+    QThread *m_thread;
+};
+
 void runOnThread(Reelsiftlib *worker)
 {
+    ThreadEnd end(worker);
     worker->start();
-    ASSERT_TRUE(worker->wait(60000));
+    ASSERT_TRUE(end.wait());
 }
 
 } // namespace
@@ -173,7 +200,7 @@ TEST(Worker, DirectRunReportsOnTheCallingThread)
     auto worker = makeWorker();
     struct Seen {
         std::atomic<int> reports{0};
-        QThread *thread = nullptr;
+        std::atomic<QThread *> thread{nullptr};
     } seen;
     worker->SetCallBackFunc(&seen, [](void *user, ParserThreadWorkMode, int, void *) {
         auto *s = static_cast<Seen *>(user);
@@ -183,10 +210,10 @@ TEST(Worker, DirectRunReportsOnTheCallingThread)
     worker->SetWorkMode(DownloadMode);
     worker->run();
     EXPECT_EQ(seen.reports.load(), 1);
-    EXPECT_EQ(seen.thread, QThread::currentThread());
+    EXPECT_EQ(seen.thread.load(), QThread::currentThread());
     runOnThread(worker.get());
     EXPECT_EQ(seen.reports.load(), 2);
-    EXPECT_EQ(seen.thread, worker.get());
+    EXPECT_EQ(seen.thread.load(), worker.get());
 }
 
 // While a job's report is in progress on the worker's thread, other threads
@@ -205,6 +232,7 @@ TEST(WorkerConcurrency, StopFlagFromManyThreadsWhileAJobRuns)
             QThread::usleep(500);
     });
     worker->SetWorkMode(DownloadMode);
+    ThreadEnd end(worker.get());
     worker->start();
     for (int i = 0; i < 20000 && !gate.inReport; ++i)
         QThread::usleep(500);
@@ -229,7 +257,7 @@ TEST(WorkerConcurrency, StopFlagFromManyThreadsWhileAJobRuns)
         thread.join();
     worker->StopDownload();
     gate.release = true;
-    ASSERT_TRUE(worker->wait(60000));
+    ASSERT_TRUE(end.wait());
     EXPECT_EQ(badReads.load(), 0);
     EXPECT_EQ(worker->GetStatus(), 1);
 }
