@@ -14,6 +14,11 @@ from ctypes import *
 
 import ReelsiftDll
 from ReelsiftDll.downloader import get_suitable_downloader
+try:
+    from ReelsiftDll.extractor import gen_extractor_classes as _gen_extractor_classes
+    from ReelsiftDll.extractor.common import UnsupportedURLIE as _UnsupportedURLIE
+except ImportError:
+    _gen_extractor_classes = None
 
 sysversion = platform.system()
 
@@ -44,14 +49,11 @@ def _new_engine(ydl_opts):
     # engine's order. The engine's own registration compares every extractor
     # name with every other one, which costs a good part of a short job; an
     # engine without the names used here registers them itself.
-    try:
-        from ReelsiftDll.extractor import gen_extractor_classes
-        from ReelsiftDll.extractor.common import UnsupportedURLIE
-    except ImportError:
+    if _gen_extractor_classes is None:
         return ReelsiftDll.YoutubeDL(ydl_opts)
     ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
-    extractors = {ie.IE_NAME.lower(): ie for ie in gen_extractor_classes()}
-    extractors['end'] = UnsupportedURLIE()
+    extractors = {ie.IE_NAME.lower(): ie for ie in _gen_extractor_classes()}
+    extractors['end'] = _UnsupportedURLIE()
     for ie in extractors.values():
         if ie._ENABLED:
             ydl.add_info_extractor(ie)

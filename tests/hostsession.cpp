@@ -124,17 +124,17 @@ QStringList HostSession::logLines()
 
 QStringList HostSession::jobLines(int identify, const char *mode)
 {
+    // Parser jobs mark their lines with "=====", download jobs with "*****".
+    const bool download = qstrcmp(mode, "DownloadMode") == 0;
+    const QString marker = QStringLiteral("%1%2%3").arg(identify).arg(QLatin1String(download ? "*****" : "=====")).arg(QLatin1String(mode));
     const QStringList lines = logLines();
-    const QString begin = QStringLiteral("%1=====%2").arg(identify).arg(QLatin1String(mode));
-    const QString beginDownload = QStringLiteral("%1*****%2").arg(identify).arg(QLatin1String(mode));
     int first = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        const bool isBegin = (line.startsWith(begin) || line.startsWith(beginDownload)) && line.contains(QLatin1String("begin"));
-        const bool isEnd = (line.startsWith(begin) || line.startsWith(beginDownload)) && line.contains(QLatin1String("end"));
-        if (isBegin)
+        if (!lines[i].startsWith(marker))
+            continue;
+        if (lines[i].contains(QLatin1String("begin")))
             first = i;
-        else if (isEnd && first >= 0)
+        else if (lines[i].contains(QLatin1String("end")) && first >= 0)
             return lines.mid(first, i - first + 1);
     }
     return {};
