@@ -1,17 +1,22 @@
 #include "logmanager.h"
+#include "thumbnailfile.h"
 #include "worker/parserthread.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -20,6 +25,18 @@ const char *const kFunction = "ParserThread::Doloadthumbnails";
 // A reply that receives nothing for this long fails like any network error.
 // The engine uses the same default socket time-out.
 constexpr int kTransferTimeoutMs = 20000;
+// However the server trickles, one fetch ends after this long...
+constexpr qint64 kFetchDeadlineMs = 30000;
+// ...and all the fetches of one parser job together after this long; the
+// records after that are reported without a thumbnail.
+constexpr qint64 kJobBudgetMs = 60000;
+// A thumbnail is a few hundred KiB; a body beyond this is refused.
+constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
+// What the reply may hold unread; the socket waits while it is full.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+// A picture of more pixels than this (4096 x 4096) is refused before it is
+// decoded: small bodies can describe pictures of many GiB.
+constexpr qint64 kPictureLimitPixels = 4096LL * 4096LL;
 
 // "host:port" as an HTTP proxy; a text without ":" is a host on port 0.
 QNetworkProxy proxyFromText(const QString &text)
@@ -31,43 +48,167 @@ QNetworkProxy proxyFromText(const QString &text)
     return QNetworkProxy(QNetworkProxy::HttpProxy, pieces.at(0), port);
 }
 
-QByteArray download(const QString &address, const QNetworkProxy &proxy)
+// Thumbnails come from the web only: the network library would also read
+// local files, resources, data: and ftp: addresses named by a page.
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// An answer the server completed counts whatever its status: an error page
+// simply does not decode. A broken transfer (reset, time-out, proxy failure,
+// cut short) counts as nothing, since a cut picture may still decode.
+bool isCompleteAnswer(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError)
+        return true;
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+           && error > QNetworkReply::UnknownProxyError && error != QNetworkReply::ProtocolFailure;
+}
+
+// Collects a reply's body up to kBodyLimit and aborts the reply beyond it.
+struct BoundedBody {
+    QNetworkReply *reply = nullptr;
+    QByteArray bytes;
+    bool refused = false;
+
+    void refuse()
+    {
+        refused = true;
+        bytes.clear();
+        reply->abort();
+    }
+    void checkAnnouncedLength()
+    {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kBodyLimit)
+            refuse();
+    }
+    void take()
+    {
+        if (refused)
+            return;
+        if (bytes.size() + reply->bytesAvailable() > kBodyLimit)
+            refuse();
+        else
+            bytes += reply->readAll();
+    }
+};
+
+// The body of a complete answer to a GET of `url`, or empty. `timeLeftMs`
+// bounds the whole fetch.
+QByteArray download(const QUrl &url, const QNetworkProxy &proxy, qint64 timeLeftMs)
 {
     QNetworkAccessManager manager;
     manager.setProxy(proxy);
-    QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
+    QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    reply->setReadBufferSize(kReadBufferSize);
 
-    const QByteArray logged = address.toUtf8();
-    REELSIFT_LOG(kFunction, "try down thumbnail[%s]", logged.constData());
+    BoundedBody body;
+    body.reply = reply.get();
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&] {
+        late = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] { body.checkAnnouncedLength(); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] { body.take(); });
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        deadline.start(static_cast<int>(std::max<qint64>(timeLeftMs, 0)));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    body.take();
+    if (late || body.refused || !isCompleteAnswer(*reply))
+        return {};
+    return body.bytes;
+}
+
+QByteArray fetchBody(const QString &address, const QNetworkProxy &proxy, qint64 timeLeftMs)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    const QByteArray logged = address.toUtf8();
+    REELSIFT_LOG(kFunction, "try down thumbnail[%s]", logged.constData());
+    QByteArray body;
+    if (isWebAddress(url) && timeLeftMs > 0)
+        body = download(url, proxy, timeLeftMs);
     REELSIFT_LOG(kFunction, "try down thumbnail end[%s]", logged.constData());
-    return reply->readAll();
+    return body;
+}
+
+// The picture in `body`, the format recognised from the data; a null picture
+// when it does not decode or is too large to decode.
+QImage decodePicture(const QByteArray &body)
+{
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > kPictureLimitPixels)
+        return {};
+    return reader.read();
+}
+
+QByteArray encodeJpeg(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPG", -1))
+        return {};
+    return bytes;
+}
+
+// The file a title names in the thumbnails folder, or empty when the title
+// cannot name a file there. Plain spaces go; so do NUL characters, which
+// would end the name early at the file system. The path must survive the
+// conversion to the file system's encoding unchanged, so that the path
+// reported is the file written.
+QString thumbnailPath(const QString &folder, QString name)
+{
+    name.remove(QLatin1Char(' '));
+    name.remove(QChar(QChar::Null));
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return {};
+    const QString path = QDir::toNativeSeparators(folder + name + QLatin1String(".jpg"));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.contains('\0') || QFile::decodeName(encoded) != path)
+        return {};
+    return path;
 }
 } // namespace
 
 QString ParserThread::Doloadthumbnails(QString address, QString name)
 {
+    // The first record of a parser job starts the job's thumbnail time.
+    if (m_mediaInfoList->isEmpty())
+        m_thumbnailBudget.setRemainingTime(kJobBudgetMs);
     if (address.isEmpty())
         return {};
 
-    // The body is decoded whatever the reply's status: an error page simply
-    // does not decode and is not stored.
-    const QImage picture = QImage::fromData(download(address, proxyFromText(m_proxy)));
+    const qint64 timeLeftMs = std::min(kFetchDeadlineMs, m_thumbnailBudget.remainingTime());
+    const QByteArray body = fetchBody(address, proxyFromText(m_proxy), timeLeftMs);
 
-    name.remove(QLatin1Char(' '));
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    const QString path = thumbnailPath(m_thumbnailsPath, name);
+    if (path.isEmpty()) {
         qDebug("can't save thumbnails!");
         return {};
     }
-    const QString path = QDir::toNativeSeparators(m_thumbnailsPath + name + QLatin1String(".jpg"));
-    QFile::remove(path);
-    if (!picture.save(path, "JPG", -1)) {
+    // A picture is stored whole or not at all; a failed fetch also takes
+    // away the earlier picture of that name, as it no longer belongs to it.
+    const QByteArray jpeg = encodeJpeg(decodePicture(body));
+    if (jpeg.isEmpty() || !replaceFileWhole(path, jpeg)) {
+        removeFileEntry(path);
         qDebug("can't save thumbnails!");
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "reelsiftlib.h"
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <atomic>
 #include <memory>
@@ -57,6 +58,8 @@ private:
     ParserThreadWorkMode m_workMode = ParserMode;
     DownloadParameter m_downloadParameter;
     std::unique_ptr<MediaInfoList> m_mediaInfoList;
+    // What is left of the running parser job's time for thumbnail fetches.
+    QDeadlineTimer m_thumbnailBudget;
     std::atomic<qint32> m_stopFlag{0};
     // Last percentage passed through SetDownloadInfo in the running download;
     // the final report of a failed or stopped download carries it.
