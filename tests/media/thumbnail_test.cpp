@@ -2,15 +2,27 @@
 
 #include "parserthreadaccess.h"
 #include "testsupport.h"
+#include "thumbserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,4 +172,255 @@ TEST(Thumbnail, SilentServerFailsAfterTheTransferTimeout)
     EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Silent.jpg"))));
     // It ended through the time-out, not through the server closing.
     EXPECT_GE(timer.elapsed(), 15000);
+}
+
+namespace {
+
+// Every entry of the folder but "." and "..", links included.
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+qint64 peakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+TEST(Thumbnail, NulCharactersNeverShortenTheName)
+{
+    struct Case {
+        QString name, stored, untouched;
+    };
+    const Case cases[] = {
+        {QStringLiteral("notes.txt") + QChar(0), QStringLiteral("notes.txt.jpg"), QStringLiteral("notes.txt")},
+        {QStringLiteral("abc") + QChar(0) + QStringLiteral("def"), QStringLiteral("abcdef.jpg"), QStringLiteral("abc")},
+        {QStringLiteral("x") + QChar(0) + QStringLiteral(" (1)"), QStringLiteral("x(1).jpg"), QStringLiteral("x")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        Fetcher fetcher;
+        touch(fetcher.file(c.untouched));
+        const QString stored = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), c.name);
+        EXPECT_EQ(stored, fetcher.file(c.stored));
+        expectJpegOfSize(stored, QSize(320, 240));
+        EXPECT_EQ(readWholeFile(fetcher.file(c.untouched)), QByteArray("earlier"));
+        QStringList expected{c.stored, c.untouched};
+        expected.sort();
+        EXPECT_EQ(folderEntries(fetcher.dir.path()), expected);
+    }
+}
+
+TEST(Thumbnail, NameTheFileSystemCannotCarryIsRefused)
+{
+    // A lone surrogate has no UTF-8 form: the bytes written would name
+    // another file than the path reported.
+    Fetcher fetcher;
+    const QString name = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    EXPECT_TRUE(fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), name).isEmpty());
+    EXPECT_TRUE(folderEntries(fetcher.dir.path()).isEmpty()) << folderEntries(fetcher.dir.path()).join(' ').toStdString();
+}
+
+TEST(Thumbnail, OnlyWebAddressesAreFetched)
+{
+    QTemporaryDir privateDir;
+    const QString privateFile = privateDir.path() + QStringLiteral("/private.jpg");
+    ASSERT_TRUE(QFile::copy(siteValue(QStringLiteral("www")) + QStringLiteral("/pictures/picture.jpg"), privateFile));
+    const QByteArray png = readWholeFile(siteValue(QStringLiteral("www")) + QStringLiteral("/pictures/picture.png"));
+    ASSERT_FALSE(png.isEmpty());
+    const QString addresses[] = {
+        QUrl::fromLocalFile(privateFile).toString(),
+        QStringLiteral("FILE://") + privateFile,
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()),
+        QStringLiteral("qrc:/qt-project.org/qmessagebox/images/qtlogo-64.png"),
+        QStringLiteral("ftp://127.0.0.1:%1/picture.jpg").arg(siteValue(QStringLiteral("unused_port"))),
+        privateFile,
+    };
+    Fetcher fetcher;
+    for (const QString &address : addresses) {
+        SCOPED_TRACE(address.left(80).toStdString());
+        touch(fetcher.file(QStringLiteral("Clip.jpg")));
+        EXPECT_TRUE(Access::thumbnail(fetcher.worker, address, QStringLiteral("Clip")).isEmpty());
+        EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Clip.jpg"))));
+    }
+    // The same picture over http is stored.
+    expectJpegOfSize(fetcher.fetch(QStringLiteral("/pictures/picture.jpg"), QStringLiteral("Clip")),
+                     pictureSize(QStringLiteral("/pictures/picture.jpg")));
+}
+
+TEST(Thumbnail, OversizedBodiesAndPicturesFailWithinBoundedMemory)
+{
+    ThumbServer server;
+    const char *paths[] = {"/endless", "/huge.png"};
+    Fetcher fetcher;
+    for (const char *path : paths) {
+        SCOPED_TRACE(path);
+        touch(fetcher.file(QStringLiteral("Big.jpg")));
+        const QString stored = Access::thumbnail(fetcher.worker, server.url(QString::fromLatin1(path)), QStringLiteral("Big"));
+        EXPECT_TRUE(stored.isEmpty());
+        EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Big.jpg"))));
+    }
+    // A coarse bound: the body is capped at 16 MiB and a 20000 x 20000
+    // picture is never decoded; either fault costs GiBs.
+    EXPECT_LT(peakMemoryMiB(), 600);
+}
+
+TEST(Thumbnail, TricklingServerMeetsTheFetchDeadline)
+{
+    // One byte a second keeps the silence time-out from ever firing.
+    ThumbServer server;
+    Fetcher fetcher;
+    QElapsedTimer timer;
+    timer.start();
+    const QString stored =
+        Access::thumbnail(fetcher.worker, server.url(QStringLiteral("/trickle?every=1")), QStringLiteral("Slow"));
+    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Slow.jpg"))));
+    // The fetch deadline is 30 s; the server would trickle for 120 s.
+    EXPECT_GE(timer.elapsed(), 25000);
+    EXPECT_LT(timer.elapsed(), 60000);
+}
+
+namespace {
+
+// Runs `body` with the process's file size limit at `bytes` (SIGXFSZ
+// ignored, so a write beyond it fails with EFBIG), then restores the limit.
+void withFileSizeLimit(rlim_t bytes, const std::function<void()> &body)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    body();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+// A folder on a tmpfs of 64 KiB, filled to the last block; null when
+// mounting is not permitted here.
+struct FullDisk {
+    QTemporaryDir mountPoint;
+    bool mounted = false;
+    FullDisk()
+    {
+        const QByteArray where = QFile::encodeName(mountPoint.path());
+        mounted = mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+        if (!mounted)
+            return;
+        QFile filler(mountPoint.path() + QStringLiteral("/filler"));
+        if (filler.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'f');
+            for (int i = 0; i < 64 && filler.write(block) == block.size() && filler.flush(); ++i) {
+            }
+        }
+    }
+    ~FullDisk()
+    {
+        if (mounted)
+            umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH);
+    }
+};
+
+} // namespace
+
+TEST(Thumbnail, FileThatCannotBeWrittenWholeIsRemovedNotReported)
+{
+    {
+        SCOPED_TRACE("file size limit");
+        Fetcher fetcher;
+        touch(fetcher.file(QStringLiteral("Poster.jpg")));
+        QString stored;
+        withFileSizeLimit(1024, [&] { stored = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), QStringLiteral("Poster")); });
+        EXPECT_TRUE(stored.isEmpty()) << stored.toStdString();
+        EXPECT_TRUE(folderEntries(fetcher.dir.path()).isEmpty()) << folderEntries(fetcher.dir.path()).join(' ').toStdString();
+    }
+    {
+        SCOPED_TRACE("full disk");
+        FullDisk disk;
+        if (!disk.mounted) {
+            std::cout << "[ NOTE ] no tmpfs mount permitted here; the full-disk case is not run\n";
+        } else {
+            Fetcher fetcher;
+            fetcher.worker.SetThumbnailsPath(disk.mountPoint.path() + QLatin1Char('/'));
+            const QString stored = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), QStringLiteral("Poster"));
+            EXPECT_TRUE(stored.isEmpty()) << stored.toStdString();
+            EXPECT_EQ(folderEntries(disk.mountPoint.path()), QStringList({QStringLiteral("filler")}));
+        }
+    }
+}
+
+TEST(Thumbnail, ConcurrentFetchesOfOneNameAlwaysReportAWholeFile)
+{
+    constexpr int kThreads = 50;
+    constexpr int kRounds = 4;
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString pictures[] = {siteUrl(QStringLiteral("/pictures/poster.jpg")), siteUrl(QStringLiteral("/pictures/picture.png"))};
+    const QSize sizes[] = {QSize(320, 240), pictureSize(QStringLiteral("/pictures/picture.png"))};
+    std::atomic<int> reports{0}, broken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ParserThread worker(nullptr, nullptr);
+            worker.SetThumbnailsPath(folder);
+            for (int round = 0; round < kRounds; ++round) {
+                const QString stored = Access::thumbnail(worker, pictures[(t + round) % 2], QStringLiteral("Same"));
+                if (stored.isEmpty())
+                    continue;
+                ++reports;
+                // Whichever fetch renamed last, the file is a whole JPEG.
+                const QByteArray bytes = readWholeFile(stored);
+                QImage picture;
+                const bool whole = bytes.endsWith("\xFF\xD9") && picture.loadFromData(bytes, "JPG")
+                                   && (picture.size() == sizes[0] || picture.size() == sizes[1]);
+                if (!whole)
+                    ++broken;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(reports.load(), kThreads * kRounds);
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({QStringLiteral("Same.jpg")}));
+}
+
+TEST(Thumbnail, LinkAtTheNameIsReplacedNotFollowed)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + QStringLiteral("/victim");
+    const QString absent = elsewhere.path() + QStringLiteral("/absent");
+    touch(victim);
+    struct Case {
+        const char *picture, *name, *target;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"/pictures/poster.jpg", "Linked", "victim", true},
+        {"/pictures/poster.jpg", "Dangling", "absent", true},
+        {"/missing.jpg", "Failed", "victim", false},
+    };
+    Fetcher fetcher;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = fetcher.file(QString::fromLatin1(c.name) + QStringLiteral(".jpg"));
+        ASSERT_TRUE(QFile::link(elsewhere.path() + QLatin1Char('/') + QString::fromLatin1(c.target), link));
+        const QString stored = fetcher.fetch(QString::fromLatin1(c.picture), QString::fromLatin1(c.name));
+        EXPECT_EQ(stored.isEmpty(), !c.stored);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::exists(link), c.stored);
+        if (c.stored)
+            expectJpegOfSize(stored, QSize(320, 240));
+        EXPECT_EQ(readWholeFile(victim), QByteArray("earlier"));
+        EXPECT_FALSE(QFile::exists(absent));
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(folderEntries(fetcher.dir.path()), QStringList({QStringLiteral("Dangling.jpg"), QStringLiteral("Linked.jpg")}));
 }
