@@ -270,6 +270,18 @@ TEST(Thumbnail, OversizedBodiesAndPicturesFailWithinBoundedMemory)
     EXPECT_LT(peakMemoryMiB(), 600);
 }
 
+TEST(Thumbnail, TransferCutShortStoresNothing)
+{
+    // Half a JPEG still decodes, its lower part grey: it must not be stored.
+    ThumbServer server;
+    Fetcher fetcher;
+    touch(fetcher.file(QStringLiteral("Cut.jpg")));
+    const QString cut = server.url(QStringLiteral("/cut?src=")
+                                   + QString::fromLatin1(QUrl::toPercentEncoding(siteUrl(QStringLiteral("/pictures/poster.jpg")))));
+    EXPECT_TRUE(Access::thumbnail(fetcher.worker, cut, QStringLiteral("Cut")).isEmpty());
+    EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Cut.jpg"))));
+}
+
 TEST(Thumbnail, TricklingServerMeetsTheFetchDeadline)
 {
     // One byte a second keeps the silence time-out from ever firing.

@@ -10,6 +10,8 @@ Paths:
     /endless             a JPEG start followed by zeros, without an end
     /trickle?every=S     one byte every S seconds (default 1), without an end
     /huge.png            a 20000x20000 picture, small on the wire
+    /cut?src=U           the first half of what U (on 127.0.0.1) serves, under
+                         a length header announcing all of it, then a close
     /page?title=T&poster=P[&poster=P...]
                          an HTML page titled T (inserted as markup, so
                          character references stay) with one video per poster
@@ -27,6 +29,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import urllib.request
 import zlib
 
 LIFETIME = 15 * 60
@@ -93,6 +96,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif address.path == "/huge.png":
             self.head("image/png", len(Handler.huge))
             self.wfile.write(Handler.huge)
+        elif address.path == "/cut":
+            source = query.get("src", [""])[0]
+            if urllib.parse.urlsplit(source).hostname != "127.0.0.1":
+                self.send_error(403)
+                return
+            with urllib.request.urlopen(source, timeout=10) as answer:
+                data = answer.read()
+            self.head("image/jpeg", len(data))
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
         elif address.path == "/page":
             title = query.get("title", [""])[0]
             videos = "".join(
