@@ -8,10 +8,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,14 @@ QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+// Whether `path` holds a whole JPEG of `size`.
+bool isWholeJpeg(const QString &path, const QSize &size)
+{
+    const QByteArray bytes = readWholeFile(path);
+    QImage picture;
+    return bytes.endsWith("\xFF\xD9") && picture.loadFromData(bytes, "JPG") && picture.size() == size;
 }
 
 void touch(const QString &path)
@@ -97,4 +110,46 @@ TEST(ThumbnailJob, StalledPostersShareOneJobDeadline)
     EXPECT_TRUE(folderEntries(thumbnails.path()).isEmpty()) << folderEntries(thumbnails.path()).join(' ').toStdString();
     // Coarse: the four fetches one after another would take 120 s or more.
     EXPECT_LT(elapsed, 100000);
+}
+
+TEST(ThumbnailJob, WorkersParsingOnePageAtOnceReportWholeFiles)
+{
+    // Every job stores the same title's thumbnail; each report, checked in
+    // the callback, must name a whole file.
+    constexpr int kWorkers = 50;
+    QTemporaryDir thumbnails;
+    const QString expected = thumbnails.path() + QStringLiteral("/Reelsifttest:onevideo(1).jpg");
+    struct Job {
+        std::unique_ptr<Reelsiftlib> worker;
+        QString expected;
+        std::atomic<int> reports{0}, whole{0};
+    };
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (int i = 0; i < kWorkers; ++i) {
+        auto job = std::make_unique<Job>();
+        job->expected = expected;
+        job->worker = makeWorker(800 + i);
+        job->worker->SetUrl(sitePage("html5"));
+        job->worker->SetThumbnailsPath(thumbnails.path() + QLatin1Char('/'));
+        job->worker->SetCallBackFunc(job.get(), [](void *user, ParserThreadWorkMode, int, void *data) {
+            auto *j = static_cast<Job *>(user);
+            ++j->reports;
+            const MediaInfoList &list = *static_cast<MediaInfoList *>(data);
+            if (list.size() == 1 && list.at(0)->ThumbnailPath == j->expected
+                && isWholeJpeg(list.at(0)->ThumbnailPath, QSize(320, 240)))
+                ++j->whole;
+        });
+        jobs.push_back(std::move(job));
+    }
+    for (auto &job : jobs)
+        job->worker->start();
+    int reports = 0, whole = 0;
+    for (auto &job : jobs) {
+        EXPECT_TRUE(job->worker->wait(300000));
+        reports += job->reports;
+        whole += job->whole;
+    }
+    EXPECT_EQ(reports, kWorkers);
+    EXPECT_EQ(whole, kWorkers);
+    EXPECT_EQ(folderEntries(thumbnails.path()), QStringList({QStringLiteral("Reelsifttest:onevideo(1).jpg")}));
 }
