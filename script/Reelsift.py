@@ -146,15 +146,33 @@ def _open_locked_record(path):
     raise DownloadRefused('cannot lock %s' % record_path)
 
 
-def _total_size(response):
-    headers = response.headers
+def _total_size(status, headers):
     content_range = headers.get('Content-Range') or ''
     if '/' in content_range:
         total = content_range.rsplit('/', 1)[1].strip()
         return int(total) if total.isdigit() else None
-    status = getattr(response, 'status', None) or response.getcode()
     length = headers.get('Content-Length') or ''
     return int(length) if status == 200 and length.isdigit() else None
+
+
+def _answer_of(error):
+    # The status and headers of a refused request (416 tells the size too).
+    response = getattr(error, 'response', None)
+    headers = getattr(response, 'headers', None) or getattr(error, 'headers', None)
+    status = getattr(error, 'status', None) or getattr(error, 'code', None)
+    return (status, headers) if headers is not None else (None, None)
+
+
+def _checked_urlopen(ydl, claim, request):
+    try:
+        response = type(ydl).urlopen(ydl, request)
+    except Exception as error:
+        status, headers = _answer_of(error)
+        if status == 416:
+            claim.check_answer(status, headers, lambda: None)
+        raise
+    claim.check_answer(getattr(response, 'status', None) or response.getcode(), response.headers, response.close)
+    return response
 
 
 def _same_media(record, seen):
@@ -210,19 +228,18 @@ class _FileClaim(object):
         self._record = record
         self._identity = (st.st_dev, st.st_ino)
 
-    def check_response(self, response):
-        """Refuses a response for other media than the partial file holds."""
+    def check_answer(self, status, headers, close):
+        """Refuses an answer for other media than the partial file holds."""
         if self._checked:
-            return response
-        seen = {'url': self.url, 'size': _total_size(response),
-                'etag': response.headers.get('ETag'), 'last_modified': response.headers.get('Last-Modified')}
+            return
+        seen = {'url': self.url, 'size': _total_size(status, headers),
+                'etag': headers.get('ETag'), 'last_modified': headers.get('Last-Modified')}
         if not _same_media(self._record, seen):
-            response.close()
+            close()
             raise DownloadRefused('%s was started for other media; it is left alone' % self.path)
         self._record = dict((key, self._record.get(key) or value) for key, value in seen.items())
         _write_record(self._fd, self._record)
-        self._checked = True
-        return response
+        self._checked = status != 416
 
     def open_for_writing(self, filename, open_mode):
         """The engine's way to open the file, without following a link to another one."""
@@ -419,7 +436,7 @@ class ParseDownload(object):
         # One stream into its file, under the file's claim; an external
         # program's partial file is removed, since it always starts afresh.
         claim = _FileClaim(name, info['url'])
-        ydl.urlopen = lambda request: claim.check_response(type(ydl).urlopen(ydl, request))
+        ydl.urlopen = lambda request: _checked_urlopen(ydl, claim, request)
         fd.sanitize_open = claim.open_for_writing
         watch = _StopWatch(self._ask_stop, name) if isinstance(fd, ExternalFD) else None
         finished = False
