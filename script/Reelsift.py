@@ -196,6 +196,7 @@ class _FileClaim(object):
         self._record = None
         self._checked = False
         self._identity = None
+        self.keep_partial = True
         self._fd = _open_locked_record(path)
         try:
             self._take_file()
@@ -262,11 +263,11 @@ class _FileClaim(object):
             return False
         return (st.st_dev, st.st_ino) == self._identity
 
-    def release(self, finished, keep_partial):
+    def release(self, finished):
         """Ends the claim: a finished file loses its record; a partial file
         that cannot be continued (or holds nothing yet) goes with it."""
         try:
-            if not finished and self._is_ours() and (not keep_partial or os.lstat(self.path).st_size == 0):
+            if not finished and self._is_ours() and (not self.keep_partial or os.lstat(self.path).st_size == 0):
                 os.unlink(self.path)
                 finished = True
             if finished:
@@ -406,6 +407,8 @@ class ParseDownload(object):
         ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
 
         success = True
+        complete = False
+        self._claims = []
         try:
             if pair:
                 self._counts = 2
@@ -424,22 +427,37 @@ class ParseDownload(object):
                 name = self._file_name(outpath, filename, info['ext'])
                 success = self._download_file(ydl, fd, name, info)
                 self._downloaded.append(name)
+            complete = success
         except DownloadRefused as refusal:
             return "refused: %s" % refusal
         except BaseException:
             text = traceback.format_exc()
             print(text)
             return text
+        finally:
+            self._release_claims(complete)
         return "true" if success else "false"
+
+    def _release_claims(self, complete):
+        # The files of a pair are finished together: a complete video stream
+        # keeps its record until the audio stream is complete too, so that the
+        # same download continues the pair.
+        for claim in self._claims:
+            try:
+                claim.release(complete)
+            except OSError:
+                traceback.print_exc()
+        self._claims = []
 
     def _download_file(self, ydl, fd, name, info):
         # One stream into its file, under the file's claim; an external
         # program's partial file is removed, since it always starts afresh.
         claim = _FileClaim(name, info['url'])
+        self._claims.append(claim)
         ydl.urlopen = lambda request: _checked_urlopen(ydl, claim, request)
         fd.sanitize_open = claim.open_for_writing
         watch = _StopWatch(self._ask_stop, name) if isinstance(fd, ExternalFD) else None
-        finished = False
+        claim.keep_partial = watch is None
         try:
             if watch:
                 watch.start()
@@ -447,7 +465,6 @@ class ParseDownload(object):
         finally:
             if watch:
                 watch.finish()
-            claim.release(finished, keep_partial=watch is None)
         if watch and watch.stopped:
             sys.exit(0)
         return finished

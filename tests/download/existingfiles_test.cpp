@@ -163,6 +163,16 @@ TEST(ExistingFiles, FinishedFileLosesItsRecordAndEmptyFailureLeavesNothing)
     ASSERT_EQ(runDownload(worker.get(), clipInto(folders, sitePage("clip_mp4"))).final.Status, DownloadSuccess);
     EXPECT_EQ(QDir(folders.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Clip.mp4")});
 
+    // A pair is finished when both of its streams are.
+    Folders pair;
+    DownloadParameter parameter = clipInto(pair, siteUrl(QStringLiteral("/dash/video-240.mp4")));
+    parameter.AudioUrl = siteUrl(QStringLiteral("/dash/audio.m4a"));
+    parameter.AudioExt = QStringLiteral("m4a");
+    auto pairWorker = makeWorker(522);
+    ASSERT_EQ(runDownload(pairWorker.get(), parameter).final.Status, DownloadSuccess);
+    EXPECT_EQ(QDir(pair.folder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Clip0.mp4"), QStringLiteral("Clip1.m4a")}));
+
     // A failure before the first byte leaves neither an empty file nor a record.
     Folders empty;
     auto failing = makeWorker(521);
