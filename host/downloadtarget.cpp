@@ -18,9 +18,11 @@ enum class Entry { Absent, File, Other };
 
 Entry entryAt(const QString &path)
 {
+    // A name that cannot be looked at (too long, a folder not searchable) is
+    // left to the download job, which fails on it and says why.
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? Entry::Absent : Entry::Other;
+        return Entry::Absent;
     return S_ISREG(st.st_mode) ? Entry::File : Entry::Other;
 }
 
