@@ -283,7 +283,7 @@ def _programs_writing(thread_id, target):
         with open('/proc/self/task/%d/children' % thread_id) as f:
             children = f.read().split()
     except OSError:
-        return []
+        children = _children_of_process()
     wanted = b'file:' + os.fsencode(target)
     found = []
     for pid in children:
@@ -295,6 +295,21 @@ def _programs_writing(thread_id, target):
         if wanted in arguments:
             found.append(int(pid))
     return found
+
+
+def _children_of_process():
+    # Without the kernel's per-thread list of children: every process whose
+    # parent is this one (the command line tells this job's program apart).
+    children = []
+    for pid in os.listdir('/proc'):
+        try:
+            with open('/proc/%s/stat' % pid) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if pid.isdigit() and int(fields[1]) == os.getpid():
+            children.append(pid)
+    return children
 
 
 class _StopWatch(threading.Thread):
