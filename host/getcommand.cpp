@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "downloadjob.h"
+#include "downloadtarget.h"
 #include "enginesession.h"
 #include "exitcodes.h"
 #include "parserjob.h"
@@ -23,7 +24,23 @@ QStringList existingFiles(const QStringList &files)
         if (QFile::exists(file))
             existing << file;
     }
-    return existing.isEmpty() ? QStringList{QStringLiteral("nothing yet")} : existing;
+    return existing;
+}
+
+// What a stopped download left: a partial file is continued by the same
+// command; a stream that ffmpeg fetched is removed, since ffmpeg cannot
+// continue it, and starts again.
+QString stoppedMessage(const QStringList &streamFiles)
+{
+    const QStringList kept = existingFiles(streamFiles);
+    if (kept.isEmpty())
+        return QStringLiteral("stopped; nothing was kept, the same command starts the download again");
+    return QStringLiteral("stopped; the same command resumes the download (kept: %1)").arg(kept.join(QLatin1String(", ")));
+}
+
+QString busyMessage(const QString &file)
+{
+    return QStringLiteral("another download is writing %1; this one leaves it alone").arg(file);
 }
 
 void announce(const VideoRecord &record, const Rendition &rendition)
@@ -84,7 +101,14 @@ void GetCommand::onParsed()
 
     announce(record, *rendition);
     const QString name = m_options.name.isEmpty() ? safeFileName(record.title) : m_options.name;
-    m_plan = planDownload(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg);
+    const TargetChoice target =
+        chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg, !m_options.noMerge);
+    if (!target.busyFile.isEmpty())
+        return finish(ExitFailed, busyMessage(target.busyFile));
+    if (target.plan.streamFiles.isEmpty())
+        return finish(ExitFailed, QStringLiteral("every name from \"%1\" to \"%1 (99)\" is taken in %2")
+                                      .arg(name, m_options.outFolder));
+    m_plan = target.plan;
     startDownload();
 }
 
@@ -114,8 +138,9 @@ void GetCommand::onDownloaded()
     m_progress->finish();
     const DownloadOutcome outcome = m_download->outcome();
     if (outcome == DownloadManualStop)
-        return finish(ExitStopped, QStringLiteral("stopped; the same command resumes the download (kept: %1)")
-                                       .arg(existingFiles(m_plan.streamFiles).join(QLatin1String(", "))));
+        return finish(ExitStopped, stoppedMessage(m_plan.streamFiles));
+    if (const QString busy = busyFile(m_plan.streamFiles); outcome != DownloadSuccess && !busy.isEmpty())
+        return finish(ExitFailed, busyMessage(busy));
     if (outcome != DownloadSuccess) {
         const QString message = QStringLiteral("the download of %1 failed").arg(m_options.url);
         return finish(ExitFailed, m_session.withLogFile(message));

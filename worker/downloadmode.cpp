@@ -75,6 +75,15 @@ PyRef makeDriver()
     return PyRef(noArgs ? PyObject_Call(driverClass, noArgs.get(), nullptr) : nullptr);
 }
 
+// The script refuses a download that would write over, append to or follow a
+// file it did not start, or that another download is writing; it says why.
+void logRefusal(const char *text)
+{
+    static const char kRefused[] = "refused: ";
+    if (qstrncmp(text, kRefused, sizeof kRefused - 1) == 0)
+        REELSIFT_LOG(kFunction, "download refused: %s", text + sizeof kRefused - 1);
+}
+
 // The outcome that the script's result gives, before a stop request is considered.
 qint32 judgeResult(const PyRef &result)
 {
@@ -92,6 +101,7 @@ qint32 judgeResult(const PyRef &result)
         REELSIFT_LOG(kFunction, "********* down success ********* result");
         return DownloadSuccess;
     }
+    logRefusal(text);
     REELSIFT_LOG(kFunction, "******** down fail ********* result");
     return DownloadFail;
 }

@@ -312,3 +312,52 @@ TEST(DownloadModeConcurrency, SeveralDownloadsReportIndependently)
     }
     EXPECT_EQ(readWholeFile(jobs[1]->destination.file(QStringLiteral("Pair1.m4a"))), served(QStringLiteral("/dash/audio.m4a")));
 }
+
+namespace {
+
+// Processes of this machine whose command line names `path`.
+int processesNaming(const QString &path)
+{
+    int count = 0;
+    const QByteArray wanted = path.toUtf8();
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        pid.toInt(&number);
+        if (number && readWholeFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(wanted))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(DownloadMode, StopEndsAnHlsDownloadThroughFfmpeg)
+{
+    Destination destination;
+    auto worker = makeWorker(305);
+    DownloadParameter parameter = single(destination, sitePage("hls_slow"));
+    parameter.FFmpegPath = QStringLiteral("/usr/bin/ffmpeg");
+    const QString file = destination.file(QStringLiteral("Clip.mp4"));
+    QElapsedTimer sinceStop;
+    int ffmpegRunning = 0;
+    const DownloadRun stopped = runDownload(worker.get(), parameter, [&](Reelsiftlib *running) {
+        // The trickling stream takes half a minute; stop once ffmpeg is at work.
+        for (int i = 0; i < 200 && ffmpegRunning == 0; ++i) {
+            QThread::msleep(50);
+            ffmpegRunning = processesNaming(file);
+        }
+        QThread::msleep(1000);
+        running->StopDownload();
+        sinceStop.start();
+        running->wait(60000);
+    });
+    EXPECT_EQ(ffmpegRunning, 1);
+    EXPECT_EQ(stopped.final.Status, DownloadManualStop);
+    EXPECT_LT(sinceStop.elapsed(), 10000) << "the stop ends ffmpeg, not the stream's end";
+    EXPECT_EQ(processesNaming(file), 0);
+    // ffmpeg cannot continue a stream it was stopped in: nothing is kept.
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".reelsift-part")));
+    const QStringList lines = HostSession::jobLines(305, "DownloadMode");
+    EXPECT_EQ(lines.filter(QLatin1String("down Manual stop")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+}

@@ -490,6 +490,140 @@ class Get(HostTestCase):
             log = f.read()
         self.assertRegex(log, r'"GET %s HTTP/1\.1" 206 \d+ "range=bytes=%d-"' % (re.escape(self.site["large"]), kept))
 
+    # A download never writes over, appends to or follows what it did not start.
+
+    def get_into(self, out, url, *args):
+        result = self.run_program("get", url, "--out", out, *args)
+        self.assertExit(result, EXIT_SUCCESS)
+        return result.stdout.splitlines()
+
+    def snapshot(self, folder):
+        """{path: link target or bytes' hash} of everything under folder."""
+        entries = {}
+        for root, dirs, files in os.walk(folder):
+            for name in dirs + files:
+                path = os.path.join(root, name)
+                if os.path.islink(path):
+                    entries[path] = "link to " + os.readlink(path)
+                elif os.path.isfile(path):
+                    entries[path] = sha256_of(path)
+        return entries
+
+    def test_a_taken_name_gives_a_numbered_one(self):
+        clip = os.path.join(self.site["www"], "media", "clip.mp4")
+        second = os.path.join(self.site["www"], "media", "second.mp4")
+        notes = b"the user's own notes\n" * 10000
+
+        def write(path, data):
+            with open(path, "wb") as f:
+                f.write(data)
+
+        def finished_other_media(out, elsewhere):
+            self.get_into(out, self.base + "/media/second.mp4", "--name", "Same")
+
+        def link_to(target):
+            def prepare(out, elsewhere):
+                write(os.path.join(elsewhere, "victim.mp4"), notes)
+                os.symlink(os.path.join(elsewhere, target), os.path.join(out, "Same.mp4"))
+            return prepare
+
+        cases = [
+            # what lies at the name, page, arguments, the file written, what it copies
+            ("finished download of other media", finished_other_media, self.url("clip_mp4"), ["--name", "Same"],
+             "Same (1).mp4", clip),
+            ("user's larger file", lambda out, _: write(os.path.join(out, "Same.mp4"), notes),
+             self.url("clip_mp4"), ["--name", "Same"], "Same (1).mp4", clip),
+            ("user's smaller file", lambda out, _: write(os.path.join(out, "Same.mp4"), b"short"),
+             self.url("clip_mp4"), ["--name", "Same"], "Same (1).mp4", clip),
+            ("link to a file elsewhere", link_to("victim.mp4"), self.url("clip_mp4"), ["--name", "Same"],
+             "Same (1).mp4", clip),
+            ("dangling link out of the folder", link_to("planted.mp4"), self.base + "/media/second.mp4",
+             ["--name", "Same"], "Same (1).mp4", second),
+            ("user's file at the merged name", lambda out, _: write(os.path.join(out, "manifest.mp4"), notes),
+             self.url("dash"), [], "manifest (1).mp4", None),
+        ]
+        for label, prepare, url, args, name, source in cases:
+            with self.subTest(case=label):
+                top = tempfile.mkdtemp(prefix="case.", dir=self.work)
+                out, elsewhere = os.path.join(top, "out"), os.path.join(top, "elsewhere")
+                os.makedirs(out)
+                os.makedirs(elsewhere)
+                prepare(out, elsewhere)
+                before = self.snapshot(top)
+                self.assertEqual(self.get_into(out, url, *args), [os.path.join(out, name)])
+                after = self.snapshot(top)
+                written = os.path.join(out, name)
+                self.assertEqual({p: h for p, h in after.items() if p != written}, before)
+                if source:
+                    self.assertEqual(after[written], sha256_of(source))
+                else:
+                    kinds = sorted(s["codec_type"] for s in self.streams(written))
+                    self.assertEqual(kinds, ["audio", "video"])
+
+    def grown_file(self, folder, child):
+        """The file in folder that grows past PARTIAL_BYTES while child runs."""
+        deadline = time.monotonic() + GROW_TIMEOUT
+        while True:
+            self.assertIsNone(child.poll(), "the download ended early")
+            self.assertLess(time.monotonic(), deadline, "no file grew past 1 MiB")
+            names = os.listdir(folder) if os.path.isdir(folder) else []
+            for name in names:
+                if os.path.getsize(os.path.join(folder, name)) > PARTIAL_BYTES:
+                    return os.path.join(folder, name)
+            time.sleep(0.1)
+
+    def test_a_second_download_of_one_file_is_refused(self):
+        out = os.path.join(self.work, "out")
+        first = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
+                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            partial = self.grown_file(out, first)
+            second = self.run_program("get", self.url("large_slow"), "--out", "out", "--name", "big")
+            self.assertExit(second, EXIT_FAILED)
+            self.assertOneFailureLine(second, "another download is writing", partial)
+            self.assertIsNone(first.poll(), "the first download goes on")
+            first.send_signal(signal.SIGINT)
+            stdout, stderr = first.communicate(timeout=RUN_TIMEOUT)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.communicate()
+        self.assertEqual(first.returncode, EXIT_STOPPED, stderr)
+        result = self.run_program("get", self.url("large"), "--out", "out", "--name", "big")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual(result.stdout.splitlines(), [partial])
+        self.assertEqual(sha256_of(partial), self.site["large_sha256"])
+        self.assertEqual(os.listdir(out), [os.path.basename(partial)])
+
+    def test_a_stopped_hls_download_ends_at_once_and_says_what_is_kept(self):
+        out = os.path.join(self.work, "out")
+        child = subprocess.Popen(self.command("get", self.url("hls_slow"), "--out", "out", "--name", "stream"),
+                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + GROW_TIMEOUT
+            while not os.path.exists(os.path.join(out, "stream.mp4")):
+                self.assertIsNone(child.poll(), "the download ended before it could be stopped")
+                self.assertLess(time.monotonic(), deadline, "the download did not begin")
+                time.sleep(0.1)
+            time.sleep(2)
+            self.assertIsNone(child.poll(), "the trickling stream lasts half a minute")
+            child.send_signal(signal.SIGINT)
+            stopped = time.monotonic()
+            stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
+            waited = time.monotonic() - stopped
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.communicate()
+        stderr = stderr.decode("utf-8", errors="replace")
+        self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
+        self.assertLess(waited, 10, "the stop ends ffmpeg, not the stream's end")
+        self.assertEqual(program_lines(stderr),
+                         ["reelsift: stopped; nothing was kept, the same command starts the download again"])
+        self.assertEqual(os.listdir(out), [])
+
 
 if __name__ == "__main__":
     if not os.access(PROGRAM, os.X_OK) or not os.path.isfile(os.path.join(SITE_DIR, "site.json")):

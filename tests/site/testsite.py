@@ -103,6 +103,7 @@ PATHS = {
     "proxied_picture": "/proxied/picture.jpg",
     "large": "/large/big.bin",
     "large_slow": "/slow/big.bin",
+    "hls_slow": "/slow-hls/240p/index.m3u8",
     "needs_header": "/needs-header/media/clip.mp4",
 }
 
@@ -667,6 +668,13 @@ http {{
         location /slow/ {{
             alias "{www}/large/";
             limit_rate 512k;
+        }}
+
+        # The HLS stream again, each segment trickling, so that its download
+        # through ffmpeg lasts long enough to be stopped midway
+        location /slow-hls/ {{
+            alias "{www}/hls/";
+            limit_rate 2k;
         }}
 
         # The whole site again, only for requests that carry the test header

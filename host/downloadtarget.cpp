@@ -1,0 +1,87 @@
+#include "downloadtarget.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The library's download job keeps this record beside a file it has started
+// and removes it once the file is complete; it holds a lock on it meanwhile.
+const QString kRecordSuffix = QStringLiteral(".reelsift-part");
+constexpr int kMaxNumber = 99;
+
+enum class Entry { Absent, File, Other };
+
+Entry entryAt(const QString &path)
+{
+    // A name that cannot be looked at (too long, a folder not searchable) is
+    // left to the download job, which fails on it and says why.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::Absent;
+    return S_ISREG(st.st_mode) ? Entry::File : Entry::Other;
+}
+
+bool locked(const QString &record)
+{
+    const int fd = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool busy = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
+
+QString numberedName(const QString &name, int number)
+{
+    return number == 0 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number);
+}
+
+} // namespace
+
+NameState nameState(const QString &file)
+{
+    const Entry data = entryAt(file);
+    const Entry record = entryAt(file + kRecordSuffix);
+    if (data == Entry::Other || record == Entry::Other)
+        return NameState::Taken;
+    if (record == Entry::Absent)
+        return data == Entry::Absent ? NameState::Free : NameState::Taken;
+    return locked(file + kRecordSuffix) ? NameState::Busy : NameState::Partial;
+}
+
+QString busyFile(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (nameState(file) == NameState::Busy)
+            return file;
+    }
+    return {};
+}
+
+TargetChoice chooseTarget(const Rendition &rendition, const QString &folder, const QString &name,
+                          const QString &proxy, const QString &ffmpeg, bool merge)
+{
+    TargetChoice choice;
+    for (int number = 0; number <= kMaxNumber; ++number) {
+        DownloadPlan plan = planDownload(rendition, folder, numberedName(name, number), proxy, ffmpeg);
+        QList<NameState> states;
+        for (const QString &file : std::as_const(plan.streamFiles))
+            states << nameState(file);
+        const bool mergedFree = !merge || plan.mergedFile.isEmpty() || entryAt(plan.mergedFile) == Entry::Absent;
+        const bool usable = mergedFree && !states.contains(NameState::Taken);
+        if (usable && states.contains(NameState::Busy)) {
+            choice.busyFile = plan.streamFiles.at(states.indexOf(NameState::Busy));
+            return choice;
+        }
+        if (usable) {
+            choice.plan = plan;
+            return choice;
+        }
+    }
+    return choice;
+}
