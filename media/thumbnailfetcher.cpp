@@ -1,4 +1,5 @@
 #include "logmanager.h"
+#include "worker/logredaction.h"
 #include "worker/parserthread.h"
 
 #include <QDebug>
@@ -39,7 +40,7 @@ QByteArray download(const QString &address, const QNetworkProxy &proxy)
     request.setTransferTimeout(kTransferTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
-    const QByteArray logged = address.toUtf8();
+    const QByteArray logged = redactedAddress(address).toUtf8();
     REELSIFT_LOG(kFunction, "try down thumbnail[%s]", logged.constData());
     if (!reply->isFinished()) {
         QEventLoop loop;
