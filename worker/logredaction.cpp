@@ -147,6 +147,9 @@ QString redactedAddresses(const QString &text)
         int end = mark + 3;
         while (end < text.size() && !endsAddress(text.at(end)))
             ++end;
+        // Punctuation that ends a sentence or a bracket is the text's, not the address's.
+        while (end > mark + 3 && QStringLiteral(".,:;!?)]}").contains(text.at(end - 1)))
+            --end;
         shown += text.mid(copied, start - copied) + redactedAddress(text.mid(start, end - start));
         copied = end;
     }

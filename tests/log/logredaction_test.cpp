@@ -47,6 +47,8 @@ TEST(LogRedaction, EveryAddressInAFreeTextIsRedacted)
          "hls+https://c.test/m.m3u8?token=***\nnext ftp://d.test/?password=*** end"},
         {"(caused by <HTTPError 403: 'http://e.test/?key=5'>)", "(caused by <HTTPError 403: 'http://e.test/?key=***'>)"},
         {"no address here, token=kept :// 1://x", "no address here, token=kept :// 1://x"},
+        {"failed at http://a.test/?token=t: timed out.", "failed at http://a.test/?token=***: timed out."},
+        {"(see https://a.test/?sig=s), then", "(see https://a.test/?sig=***), then"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
