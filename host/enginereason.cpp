@@ -41,7 +41,7 @@ struct Rule {
 
 // Known causes, first match wins; matched against the whole message.
 const Rule kRules[] = {
-    {"redirect error that would lead to an infinite loop", "the address redirects in a loop"},
+    {"redirect error that would lead to an infinite loop|redirect loop", "the address redirects in a loop"},
     {"HTTP Error (\\d{3}): ([^(\\n]*?)\\s*(?:\\(|$|\\n)", "the server answered HTTP %1 %2"},
     {"timed? ?out", "the server did not answer in time"},
     {"Connection refused", "the connection was refused"},

@@ -539,7 +539,7 @@ class Messages(HostTestCase):
                     if command[0] == "info":
                         self.assertEqual(result.stderr.splitlines(), [line])
         log = self.log_text()
-        for full_text in ("ERROR:", "HTTP Error 404", "infinite loop", "Connection refused", "timed out"):
+        for full_text in ("ERROR:", "HTTP Error 404", "HTTP Error 302", "Connection refused", "timed out"):
             self.assertIn(full_text, log)
 
     def test_stop_shows_no_traceback(self):
@@ -548,7 +548,7 @@ class Messages(HostTestCase):
                                  cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            deadline = time.monotonic() + GROW_TIMEOUT
+            deadline = time.monotonic() + RUN_TIMEOUT
             while not (os.path.exists(partial) and os.path.getsize(partial) > 0):
                 self.assertIsNone(child.poll(), "the download ended before it could be interrupted")
                 self.assertLess(time.monotonic(), deadline, "the download did not begin")
