@@ -543,13 +543,18 @@ class Messages(HostTestCase):
             self.assertIn(full_text, log)
 
     def test_stop_shows_no_traceback(self):
-        partial = os.path.join(self.work, "out", "big.bin")
+        out = os.path.join(self.work, "out")
+
+        def begun():
+            # Whatever extension the engine gives the stream.
+            return os.path.isdir(out) and any(os.path.getsize(os.path.join(out, n)) > 0 for n in os.listdir(out))
+
         child = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
                                  cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             deadline = time.monotonic() + RUN_TIMEOUT
-            while not (os.path.exists(partial) and os.path.getsize(partial) > 0):
+            while not begun():
                 self.assertIsNone(child.poll(), "the download ended before it could be interrupted")
                 self.assertLess(time.monotonic(), deadline, "the download did not begin")
                 time.sleep(0.1)
