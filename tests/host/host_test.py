@@ -497,7 +497,7 @@ class Get(HostTestCase):
 # What the engine says for itself and the user must not read.
 ENGINE_NOISE = ("ERROR:", "Traceback", "python __init__ end", "yt-dlp -U", "report this issue", "--default-search",
                 "SystemExit", "caused by")
-RAW_CONTROLS = ("\x1b", "\x07", "\u202e")
+RAW_CONTROLS = ("\x1b", "\x07", "\x9b", "\u202e")
 
 
 class Messages(HostTestCase):
@@ -602,7 +602,7 @@ class Messages(HostTestCase):
             self.assertEqual(oct(stat.S_IMODE(os.stat(path).st_mode)), oct(mode), path)
 
     def test_control_characters_are_escaped(self):
-        escaped = "Evil\\x1b]0;pwned\\x07\\x1b[2J clip\\u202egnp.exe"
+        escaped = "Evil\\x1b]0;pwned\\x07\\x1b[2J \\x9b31mclip\\u202egnp.exe"
         with PageServer(self.base) as pages:
             url = pages.url("/hostile.html")
             text = self.run_program("info", url)

@@ -10,9 +10,9 @@ a thread, stopped on leaving the with-block.
 import http.server
 import threading
 
-# A title that would set the window title, clear the screen and reverse the
-# rest of the line if printed raw.
-HOSTILE_TITLE = "Evil\x1b]0;pwned\x07\x1b[2J clip\u202egnp.exe"
+# A title that would set the window title, clear the screen, turn the text
+# red (an 8-bit CSI) and reverse the rest of the line if printed raw.
+HOSTILE_TITLE = "Evil\x1b]0;pwned\x07\x1b[2J \x9b31mclip\u202egnp.exe"
 REQUEST_TIMEOUT = 10  # seconds a connection may stay idle
 # Page path: (title, path of its video on the media site)
 PAGES = {
