@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include <QCommandLineParser>
+#include <QUrl>
 
 namespace {
 
@@ -32,6 +33,34 @@ int readCount(const QString &text)
     return ok && value >= 0 ? value : -1;
 }
 
+// The proxy as the library takes it, "host:port", from "host:port" or
+// "http://host:port". The library hands the same text to the engine and to
+// its thumbnail fetch, which reads "host:port" only: a user name and
+// password, another scheme or an IPv6 address would reach one of them and
+// not the other, so they are refused. Sets `error` when refused.
+QString readProxy(const QString &text, QString *error)
+{
+    const QString given = text.trimmed();
+    const bool hasScheme = given.contains(QLatin1String("://"));
+    const QUrl url(hasScheme ? given : QStringLiteral("http://") + given, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        *error = QStringLiteral("--proxy needs host:port or http://host:port");
+    } else if (url.scheme() != QLatin1String("http")) {
+        *error = QStringLiteral("--proxy takes an HTTP proxy only (host:port or http://host:port), not %1://")
+                     .arg(url.scheme());
+    } else if (!url.userInfo().isEmpty() || given.contains(QLatin1Char('@'))) {
+        *error = QStringLiteral("--proxy with a user name or password is not supported");
+    } else if (url.host().contains(QLatin1Char(':'))) {
+        *error = QStringLiteral("--proxy with an IPv6 address is not supported; use a host name");
+    } else if (url.port() <= 0 || !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery()
+               || url.hasFragment()) {
+        *error = QStringLiteral("--proxy needs host:port or http://host:port");
+    } else {
+        return QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+    }
+    return {};
+}
+
 QString onlyFor(const QString &option, const char *command)
 {
     return QStringLiteral("--%1 applies to '%2' only").arg(option, QLatin1String(command));
@@ -53,6 +82,14 @@ QString checkCommandOptions(const Parser &p, const Options &options)
         return QStringLiteral("--entry needs a video number, got '%1'").arg(p.parser.value(p.entry));
     if (p.parser.isSet(p.name) && (options.name.isEmpty() || options.name.contains(QLatin1Char('/'))))
         return QStringLiteral("--name needs a file name without '/'");
+    if (p.parser.isSet(p.name) && (options.name == QLatin1String(".") || options.name == QLatin1String("..")))
+        return QStringLiteral("--name needs a file name, not '%1'").arg(options.name);
+    if (p.parser.isSet(p.proxy)) {
+        QString error;
+        readProxy(p.parser.value(p.proxy), &error);
+        if (!error.isEmpty())
+            return error;
+    }
     for (const QCommandLineOption *o : {&p.out, &p.thumbnails, &p.logDir}) {
         if (p.parser.isSet(*o) && p.parser.value(*o).isEmpty())
             return QStringLiteral("--%1 needs a folder").arg(o->names().constFirst());
@@ -64,7 +101,10 @@ Options readOptions(const Parser &p)
 {
     Options options;
     options.help = p.parser.isSet(p.help);
-    options.proxy = p.parser.value(p.proxy);
+    if (p.parser.isSet(p.proxy)) {
+        QString error; // reported by checkCommandOptions()
+        options.proxy = readProxy(p.parser.value(p.proxy), &error);
+    }
     options.thumbnailsFolder = p.parser.value(p.thumbnails);
     options.logFolder = p.parser.value(p.logDir);
     options.outFolder = p.parser.value(p.out);
@@ -116,7 +156,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                       : QStringLiteral("unexpected argument '%1'").arg(words.at(2));
         return line;
     }
-    line.options.url = words.at(1);
+    // A pasted address often brings blanks along; the engine would take them as part of it.
+    line.options.url = words.at(1).trimmed();
+    if (line.options.url.isEmpty()) {
+        line.error = QStringLiteral("'%1' needs the address of a page").arg(command);
+        return line;
+    }
     line.error = checkCommandOptions(p, line.options);
     return line;
 }
@@ -136,7 +181,8 @@ QString usageText()
         "  get URL           download one rendition of one video\n"
         "\n"
         "Options:\n"
-        "  --proxy P         send the requests through the HTTP proxy P (host:port)\n"
+        "  --proxy P         send the requests through the HTTP proxy P (host:port\n"
+        "                    or http://host:port; no user name or password)\n"
         "  --thumbnails DIR  store the thumbnails in DIR\n"
         "                    (default: $XDG_CACHE_HOME/reelsift/thumbnails)\n"
         "  --json            print the records as one JSON document (info)\n"

@@ -1,5 +1,9 @@
 #include "console.h"
 
+#include "terminaltext.h"
+
+#include "../worker/logredaction.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -9,6 +13,7 @@
 namespace {
 
 int resultDescriptor = STDOUT_FILENO;
+int errorDescriptor = STDERR_FILENO;
 
 void writeAll(int descriptor, const QByteArray &bytes)
 {
@@ -31,6 +36,9 @@ namespace Console {
 
 void reserveStandardOutput()
 {
+    const int errorCopy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (errorCopy >= 0)
+        errorDescriptor = errorCopy;
     const int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (copy < 0)
         return;
@@ -39,6 +47,11 @@ void reserveStandardOutput()
         return;
     }
     resultDescriptor = copy;
+}
+
+int messageDescriptor()
+{
+    return errorDescriptor;
 }
 
 void out(const QString &text)
@@ -53,17 +66,17 @@ void out(const QByteArray &utf8)
 
 void err(const QString &text)
 {
-    writeAll(STDERR_FILENO, text.toUtf8());
+    writeAll(errorDescriptor, text.toUtf8());
 }
 
 void fail(const QString &message)
 {
-    err(QStringLiteral("reelsift: %1\n").arg(message));
+    err(QStringLiteral("reelsift: %1\n").arg(printableText(redactedAddresses(message))));
 }
 
 bool errIsTerminal()
 {
-    return isatty(STDERR_FILENO) == 1;
+    return isatty(errorDescriptor) == 1;
 }
 
 } // namespace Console

@@ -1,5 +1,8 @@
 #include "enginesession.h"
 
+#include "engineoutput.h"
+#include "enginereason.h"
+
 #include "reelsiftlib.h"
 
 #include <QDate>
@@ -8,17 +11,20 @@
 EngineSession::EngineSession(const QString &logFolder)
     : m_logFolder(logFolder)
 {
+    m_output = std::make_unique<EngineOutput>(logFile());
     InitLizePython();
 }
 
 EngineSession::~EngineSession()
 {
     FinalizePython();
+    m_output.reset();
 }
 
 Reelsiftlib *EngineSession::createWorker(QObject *parent) const
 {
     const QByteArray folder = QFile::encodeName(m_logFolder);
+    m_output->clearError();
     return Creat(parent, folder.constData());
 }
 
@@ -32,5 +38,8 @@ QString EngineSession::logFile() const
 
 QString EngineSession::withLogFile(const QString &message) const
 {
-    return QStringLiteral("%1 (library log: %2)").arg(message, logFile());
+    const QString reason = engineReason(m_output->lastError());
+    if (reason.isEmpty())
+        return QStringLiteral("%1 (library log: %2)").arg(message, logFile());
+    return QStringLiteral("%1: %2 (library log: %3)").arg(message, reason, logFile());
 }

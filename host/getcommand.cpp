@@ -10,6 +10,7 @@
 #include "safefilename.h"
 #include "stopsignals.h"
 #include "streammerger.h"
+#include "terminaltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +47,9 @@ QString busyMessage(const QString &file)
 void announce(const VideoRecord &record, const Rendition &rendition)
 {
     const QString audio = rendition.audio ? QStringLiteral(" + audio %1").arg(rendition.audio->Ext) : QString();
-    Console::err(QStringLiteral("Downloading \"%1\" (%2 %3%4)\n")
-                     .arg(record.title, rendition.video.Label, rendition.video.Ext, audio));
+    Console::err(printableText(QStringLiteral("Downloading \"%1\" (%2 %3%4)")
+                                   .arg(record.title, rendition.video.Label, rendition.video.Ext, audio))
+                 + QLatin1Char('\n'));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "humanunits.h"
 #include "renditionchoice.h"
+#include "terminaltext.h"
 
 #include <QStringList>
 
@@ -36,7 +37,8 @@ QString table(const QList<QStringList> &rows, const QString &indent)
 
 QStringList formatRow(const QString &mark, const QString &number, const MediaFormat &format)
 {
-    return {mark, number, format.Label, format.Ext, kindName(format.Kind), humanSize(format.FileSize), frame(format)};
+    return {mark, number, printableText(format.Label), printableText(format.Ext), kindName(format.Kind),
+            humanSize(format.FileSize), frame(format)};
 }
 
 // Where each member of the chosen pair is in the list, or its own row below it.
@@ -63,11 +65,11 @@ QString pairText(const VideoRecord &record, const RenditionPair &pair)
 
 QString recordText(int number, const VideoRecord &record)
 {
-    QString text = QStringLiteral("[%1] %2\n").arg(number).arg(record.title);
+    QString text = QStringLiteral("[%1] %2\n").arg(number).arg(printableText(record.title));
     text += QStringLiteral("    Duration:  %1\n")
                 .arg(record.duration > 0 ? clockTime(record.duration) : QStringLiteral("unknown"));
     text += QStringLiteral("    Thumbnail: %1\n")
-                .arg(record.thumbnailPath.isEmpty() ? QStringLiteral("none") : record.thumbnailPath);
+                .arg(record.thumbnailPath.isEmpty() ? QStringLiteral("none") : printableText(record.thumbnailPath));
 
     const RenditionPair *pair = record.requestedFormats.isEmpty() ? nullptr : &record.requestedFormats.constFirst();
     QList<QStringList> rows{{QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Label"), QStringLiteral("Ext"),

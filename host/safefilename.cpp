@@ -2,6 +2,14 @@
 
 namespace {
 
+// Characters that reorder the text around them: a name like "clip\u202egnp.exe"
+// would show as "clipexe.png".
+bool isBidirectionalControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f || u == 0x061c;
+}
+
 // Leaves room below the usual 255-byte limit for "0.mkv" and the like.
 constexpr int kMaxNameBytes = 200;
 
@@ -23,7 +31,7 @@ QString safeFileName(const QString &title)
     for (const QChar c : title) {
         if (c == QLatin1Char('/'))
             name += QLatin1Char('_');
-        else if (c.category() != QChar::Other_Control)
+        else if (c.category() != QChar::Other_Control && !isBidirectionalControl(c))
             name += c;
     }
     name = cutToBytes(name.trimmed(), kMaxNameBytes).trimmed();

@@ -2,6 +2,12 @@
 
 #include <cstdio>
 
+#include <sys/types.h>
+
+// Modes of the log's file and of the folders the log creates for it.
+constexpr mode_t kLogFileMode = 0600;
+constexpr mode_t kLogFolderMode = 0700;
+
 // Destination of finished log lines.
 class ILogHandle
 {
@@ -24,8 +30,9 @@ public:
     ~ILogFile() override;
 
     void Write(const char *line) override;
-    // Opens `path` for appending, creating it when missing. Returns the new
-    // stream, or null (and no stream) when the file cannot be opened.
+    // Opens `path` for appending, creating it when missing, readable by its
+    // owner only. Returns the new stream, or null (and no stream) when the
+    // file cannot be opened.
     virtual FILE *Open(const char *path);
     virtual void Close();
 

@@ -1,5 +1,7 @@
 #include "logfolder.h"
 
+#include "logfile.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -136,7 +138,7 @@ void CreateLogFolder(const char *folder)
         if (!IsPathSeparator(separator))
             continue;
         path[i] = '\0';
-        if (!Exists(path.c_str()) && mkdir(path.c_str(), 0777) != 0)
+        if (!Exists(path.c_str()) && mkdir(path.c_str(), kLogFolderMode) != 0)
             return;
         path[i] = separator;
     }

@@ -61,8 +61,9 @@ std::string ExecutableFolder();
 // The log folder for a folder text: the text itself with a separator
 // appended, or "log/" beside the executable when the text is null or empty.
 std::string ResolveLogFolder(const char *folder);
-// Creates every missing level of `folder` up to its last separator. Stops at
-// the first level that cannot be created; reports nothing.
+// Creates every missing level of `folder` up to its last separator, each one
+// open to its owner only; levels that exist keep their mode. Stops at the
+// first level that cannot be created; reports nothing.
 void CreateLogFolder(const char *folder);
 
 // Whether `name` has the form of a dated log file, "YYYY_MM_DD_<name>.log".

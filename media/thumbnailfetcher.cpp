@@ -1,5 +1,6 @@
 #include "logmanager.h"
 #include "thumbnailfile.h"
+#include "worker/logredaction.h"
 #include "worker/parserthread.h"
 
 #include <QBuffer>
@@ -134,7 +135,7 @@ QByteArray download(const QUrl &url, const QNetworkProxy &proxy, qint64 timeLeft
 QByteArray fetchBody(const QString &address, const QNetworkProxy &proxy, qint64 timeLeftMs)
 {
     const QUrl url(address, QUrl::TolerantMode);
-    const QByteArray logged = address.toUtf8();
+    const QByteArray logged = redactedAddress(address).toUtf8();
     REELSIFT_LOG(kFunction, "try down thumbnail[%s]", logged.constData());
     QByteArray body;
     if (isWebAddress(url) && timeLeftMs > 0)

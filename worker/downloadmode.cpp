@@ -30,9 +30,9 @@ void logParameters(const DownloadParameter &p, const DownloadTexts &t)
     REELSIFT_LOG(kFunction, "FileName:%s", t.fileName.constData());
     REELSIFT_LOG(kFunction, "Proxy:%s", redactedProxy(p.Proxy).toUtf8().constData());
     REELSIFT_LOG(kFunction, "ffmpegPath:%s", t.ffmpegPath.constData());
-    REELSIFT_LOG(kFunction, "VideoUrl:%s", t.videoUrl.constData());
+    REELSIFT_LOG(kFunction, "VideoUrl:%s", redactedAddress(p.VideoUrl).toUtf8().constData());
     REELSIFT_LOG(kFunction, "VideoExt:%s", t.videoExt.constData());
-    REELSIFT_LOG(kFunction, "AudioUrl:%s", t.audioUrl.constData());
+    REELSIFT_LOG(kFunction, "AudioUrl:%s", redactedAddress(p.AudioUrl).toUtf8().constData());
     REELSIFT_LOG(kFunction, "AudioExt:%s", t.audioExt.constData());
 }
 

@@ -56,7 +56,7 @@ void ParserThread::WorkParserMode()
 
     const QByteArray url = m_url.toUtf8();
     const QByteArray proxy = m_proxy.toUtf8();
-    REELSIFT_LOG(kFunction, "url:%s ", url.constData());
+    REELSIFT_LOG(kFunction, "url:%s ", redactedAddress(m_url).toUtf8().constData());
     REELSIFT_LOG(kFunction, "proxy:%s", redactedProxy(m_proxy).toUtf8().constData());
 
     QByteArray document;

@@ -11,11 +11,14 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+from pageserver import HOSTILE_TITLE, PageServer
 
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
@@ -623,6 +626,167 @@ class Get(HostTestCase):
         self.assertEqual(program_lines(stderr),
                          ["reelsift: stopped; nothing was kept, the same command starts the download again"])
         self.assertEqual(os.listdir(out), [])
+
+
+# What the engine says for itself and the user must not read.
+ENGINE_NOISE = ("ERROR:", "Traceback", "python __init__ end", "yt-dlp -U", "report this issue", "--default-search",
+                "SystemExit", "caused by")
+RAW_CONTROLS = ("\x1b", "\x07", "\x9b", "\u202e")
+
+
+class Messages(HostTestCase):
+    """What the user reads: one clear line with the reason, no secrets, no raw control characters."""
+
+    def log_folder(self):
+        return os.path.join(self.state, "reelsift", "log")
+
+    def log_text(self, folder=None):
+        folder = folder or self.log_folder()
+        names = [n for n in os.listdir(folder) if re.match(r"^\d{4}_\d\d_\d\d_Reelsiftlib\.log$", n)]
+        self.assertEqual(len(names), 1, names)
+        with open(os.path.join(folder, names[0]), encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def assertNoEngineNoise(self, text):
+        for word in ENGINE_NOISE:
+            self.assertNotIn(word, text)
+
+    def test_failures_say_why_in_one_line(self):
+        with PageServer(self.base) as pages:
+            cases = [
+                (["info"], self.url("missing_page"), "no video found at %s: the server answered HTTP 404 Not Found"),
+                (["info"], "http://127.0.0.1:%s/page.html" % self.site["unused_port"],
+                 "no video found at %s: the connection was refused"),
+                (["info"], pages.url("/loop"), "no video found at %s: the address redirects in a loop"),
+                (["info"], "notaurl", "no video found at %s: this is not a web address"),
+                (["info"], "http://no-such-host.invalid/page.html", "no video found at %s: the host name was not found"),
+                (["info"], self.site["silent"], "no video found at %s: the server did not answer in time"),
+                (["get", "--out", "out"], pages.url("/dead-video.html"),
+                 "the download of %s failed: the server answered HTTP 404 Not Found"),
+            ]
+            for command, url, needle in cases:
+                with self.subTest(command=command[0], url=url):
+                    result = self.run_program(command[0], url, *command[1:])
+                    self.assertExit(result, EXIT_FAILED)
+                    line = self.assertOneFailureLine(result, needle % url, "(library log: ")
+                    self.assertNoEngineNoise(result.stderr)
+                    if command[0] == "info":
+                        self.assertEqual(result.stderr.splitlines(), [line])
+        log = self.log_text()
+        for full_text in ("ERROR:", "HTTP Error 404", "HTTP Error 302", "Connection refused", "timed out"):
+            self.assertIn(full_text, log)
+
+    def test_stop_shows_no_traceback(self):
+        out = os.path.join(self.work, "out")
+
+        def begun():
+            # Whatever extension the engine gives the stream.
+            return os.path.isdir(out) and any(os.path.getsize(os.path.join(out, n)) > 0 for n in os.listdir(out))
+
+        child = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
+                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + RUN_TIMEOUT
+            while not begun():
+                self.assertIsNone(child.poll(), "the download ended before it could be interrupted")
+                self.assertLess(time.monotonic(), deadline, "the download did not begin")
+                time.sleep(0.1)
+            child.send_signal(signal.SIGINT)
+            _, stderr = child.communicate(timeout=RUN_TIMEOUT)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.communicate()
+        stderr = stderr.decode("utf-8", errors="replace")
+        self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
+        self.assertNoEngineNoise(stderr)
+        self.assertIn("SystemExit", self.log_text())
+
+    def test_secrets_stay_out_of_messages_and_the_log(self):
+        with_user = self.base.replace("://", "://viewer:Password1@")
+        missing = with_user + self.site["missing_page"] + "?v=1&token=Token2&sig=Sig3"
+        result = self.run_program("info", missing)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertOneFailureLine(result, "no video found at %s%s?v=1&token=***&sig=***: "
+                                  % (self.base.replace("://", "://***@"), self.site["missing_page"]))
+        page = self.url("html5") + "?token=Token4"
+        downloaded = self.run_program("get", page, "--out", "out")
+        self.assertExit(downloaded, EXIT_SUCCESS)
+        existing = os.path.join(self.work, "existing")
+        os.mkdir(existing, 0o755)
+        os.chmod(existing, 0o755)
+        listed = self.run_program("info", page, "--log-dir", existing)
+        self.assertExit(listed, EXIT_SUCCESS)
+
+        with open(self.site["access_log"], encoding="utf-8", errors="replace") as f:
+            access = f.read()
+        self.assertIn("token=Token2&sig=Sig3", access, "the engine got the real address")
+        self.assertIn("token=Token4", access)
+        shown = result.stderr + downloaded.stderr + listed.stderr + self.log_text() + self.log_text(existing)
+        for secret in ("Password1", "Token2", "Sig3", "Token4"):
+            self.assertNotIn(secret, shown)
+        self.assertIn("url:%s?token=*** " % self.url("html5"), self.log_text())
+
+        folder = self.log_folder()
+        log = os.path.join(folder, os.listdir(folder)[0])
+        modes = [(log, 0o600), (folder, 0o700), (os.path.dirname(folder), 0o700), (existing, 0o755)]
+        modes += [(os.path.join(existing, n), 0o600) for n in os.listdir(existing)]
+        for path, mode in modes:
+            self.assertEqual(oct(stat.S_IMODE(os.stat(path).st_mode)), oct(mode), path)
+
+    def test_control_characters_are_escaped(self):
+        escaped = "Evil\\x1b]0;pwned\\x07\\x1b[2J \\x9b31mclip\\u202egnp.exe"
+        with PageServer(self.base) as pages:
+            url = pages.url("/hostile.html")
+            text = self.run_program("info", url)
+            listing = self.run_program("info", url, "--json")
+            downloaded = self.run_program("get", url, "--out", "out")
+        for result in (text, listing, downloaded):
+            self.assertExit(result, EXIT_SUCCESS)
+            for control in RAW_CONTROLS:
+                self.assertNotIn(control, result.stdout + result.stderr)
+        self.assertIn("[0] " + escaped, text.stdout)
+        thumbnail = [line for line in text.stdout.splitlines() if "Thumbnail:" in line]
+        self.assertTrue(thumbnail and "\\x1b" in thumbnail[0], text.stdout)
+        self.assertIn('Downloading "%s' % escaped, downloaded.stderr)
+        self.assertTrue(as_dict(ordered_json(listing.stdout))[0]["Title"].startswith(HOSTILE_TITLE), listing.stdout)
+
+    def test_arguments_are_cleaned_or_refused(self):
+        page = self.url("html5")
+        title_line = "[0] %s (1)" % self.site["html5_title"]
+        accepted = [
+            (["info", "  %s \t" % page], None),
+            (["info", page + "?via=proxy-url", "--proxy", self.site["proxy_url"]], page + "?via=proxy-url"),
+            (["info", page + "?via=proxy-url-slash", "--proxy", self.site["proxy_url"] + "/"],
+             page + "?via=proxy-url-slash"),
+        ]
+        for args, proxied in accepted:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertIn(title_line, result.stdout)
+                if proxied:
+                    with open(self.site["proxy_log"], encoding="utf-8", errors="replace") as f:
+                        self.assertIn(proxied, f.read())
+        port = self.site["proxy"].rsplit(":", 1)[1]
+        refused = [
+            (["info", "  "], "needs the address"),
+            (["info", page, "--proxy", "http://user:Pw5@127.0.0.1:" + port], "user name or password"),
+            (["info", page, "--proxy", "user:Pw5@127.0.0.1:" + port], "user name or password"),
+            (["info", page, "--proxy", "socks5://127.0.0.1:" + port], "HTTP proxy only"),
+            (["info", page, "--proxy", "127.0.0.1"], "--proxy needs host:port"),
+            (["info", page, "--proxy", "http://127.0.0.1:%s/path" % port], "--proxy needs host:port"),
+            (["get", page, "--name", ".."], "--name needs a file name"),
+            (["get", page, "--name", "."], "--name needs a file name"),
+        ]
+        for args, needle in refused:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertExit(result, EXIT_USAGE)
+                self.assertOneFailureLine(result, needle)
+                self.assertNotIn("Pw5", result.stderr)
+                self.assertEqual(result.stdout, "")
 
 
 if __name__ == "__main__":

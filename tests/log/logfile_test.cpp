@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string native(const QString &path)
@@ -116,4 +119,80 @@ TEST(LogFile, FileThatCannotBeOpenedLeavesAHandleWithoutStream)
     file.Write("dropped\n");
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(temp.path() + QStringLiteral("/missing")));
+}
+
+namespace {
+
+// Sets the process's file creation mask for one scope: with none, the modes
+// seen are the ones the code asks for.
+class CreationMask
+{
+public:
+    explicit CreationMask(mode_t mask)
+        : m_saved(umask(mask))
+    {
+    }
+    ~CreationMask() { umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+mode_t permissions(const QString &path)
+{
+    struct stat info;
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST(LogFile, FileIsForItsOwnerOnlyWhetherNewOrKept)
+{
+    const CreationMask noMask(0);
+    const struct {
+        const char *name;
+        int earlierMode; // -1: no earlier file
+    } cases[] = {{"new file", -1}, {"kept, readable by all", 0644}, {"kept, writable by all", 0666},
+                 {"kept, already private", 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString path = temp.path() + QStringLiteral("/2022_05_05_Reelsiftlib.log");
+        if (c.earlierMode >= 0) {
+            {
+                QFile earlier(path);
+                ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+                earlier.write("earlier\n");
+            }
+            ASSERT_EQ(chmod(native(path).c_str(), static_cast<mode_t>(c.earlierMode)), 0);
+        }
+        ILogFile file;
+        ASSERT_NE(file.Open(native(path).c_str()), nullptr);
+        file.Write("line\n");
+        EXPECT_EQ(permissions(path), 0600u);
+        EXPECT_EQ(readWholeFile(path), c.earlierMode >= 0 ? "earlier\nline\n" : "line\n");
+    }
+}
+
+TEST(LogFile, LinkInTheFilesPlaceIsNotFollowed)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString target = temp.path() + QStringLiteral("/elsewhere");
+    {
+        QFile other(target);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("not the log's\n");
+    }
+    ASSERT_EQ(chmod(native(target).c_str(), 0644), 0);
+    const QString path = temp.path() + QStringLiteral("/day.log");
+    ASSERT_EQ(symlink(native(target).c_str(), native(path).c_str()), 0);
+
+    ILogFile file;
+    EXPECT_EQ(file.Open(native(path).c_str()), nullptr);
+    file.Write("dropped\n");
+
+    EXPECT_EQ(readWholeFile(target), "not the log's\n");
+    EXPECT_EQ(permissions(target), 0644u);
 }

@@ -406,3 +406,24 @@ TEST(RemoveOldLogs, NullEmptyOrMissingFolderTouchesNothing)
     EXPECT_TRUE(QFileInfo::exists(old));
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
+
+TEST(LogFolder, CreatedLevelsAreForTheOwnerOnlyAndExistingOnesKeepTheirMode)
+{
+    const mode_t savedMask = umask(0);
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString existing = temp.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkdir(existing));
+    ASSERT_EQ(chmod(native(existing).c_str(), 0755), 0);
+
+    CreateLogFolder((native(existing) + "/state/log/").c_str());
+    umask(savedMask);
+
+    const auto mode = [](const QString &path) {
+        struct stat info;
+        return stat(native(path).c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(mode(existing), 0755u);
+    EXPECT_EQ(mode(existing + QStringLiteral("/state")), 0700u);
+    EXPECT_EQ(mode(existing + QStringLiteral("/state/log")), 0700u);
+}

@@ -1,0 +1,184 @@
+#include "engineoutput.h"
+
+#include "console.h"
+
+#include "../worker/logredaction.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPollMs = 100;
+// A longer line is logged in pieces of this size.
+constexpr std::size_t kMaxLineBytes = 8192;
+// An error message keeps at most this many characters.
+constexpr int kMaxErrorLength = 4000;
+
+const QLatin1String kErrorPrefix("ERROR:");
+
+// A line that begins something of its own rather than going on with the
+// engine's last error message.
+bool beginsNewMessage(const QString &line)
+{
+    static const char *const starts[] = {"[", "WARNING:", "ERROR:", "Traceback ", "python ", "  File "};
+    for (const char *start : starts) {
+        if (line.startsWith(QLatin1String(start)))
+            return true;
+    }
+    return line.trimmed().isEmpty();
+}
+
+// "OSError: [Errno 36] File name too long" and the like, the last line of a traceback.
+bool isExceptionLine(const QString &line)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z_][\\w.]*(Error|Exception|Exit|Interrupt): \\S"));
+    return form.match(line).hasMatch();
+}
+
+} // namespace
+
+EngineOutput::EngineOutput(const QString &logFile)
+    : m_logFile(logFile)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    // Descriptors 1 and 2 are inherited by child processes on purpose: what
+    // ffmpeg prints for the engine is the engine's output too.
+    if (dup2(ends[1], STDOUT_FILENO) < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        dup2(Console::messageDescriptor(), STDERR_FILENO);
+        dup2(Console::messageDescriptor(), STDOUT_FILENO);
+        return;
+    }
+    ::close(ends[1]);
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    m_readEnd = ends[0];
+    m_reader = std::thread(&EngineOutput::read, this);
+}
+
+EngineOutput::~EngineOutput()
+{
+    if (m_readEnd < 0)
+        return;
+    // From here on, late lines (the interpreter's last words, a sanitizer's
+    // report at exit) reach the terminal.
+    dup2(Console::messageDescriptor(), STDERR_FILENO);
+    dup2(Console::messageDescriptor(), STDOUT_FILENO);
+    m_stopping = true;
+    m_reader.join();
+    ::close(m_readEnd);
+    if (m_logDescriptor >= 0)
+        ::close(m_logDescriptor);
+}
+
+void EngineOutput::clearError()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_error.clear();
+    m_exception.clear();
+    m_inError = false;
+}
+
+QString EngineOutput::lastError()
+{
+    if (m_readEnd >= 0)
+        drain();
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_error.isEmpty() ? m_exception : m_error;
+}
+
+void EngineOutput::read()
+{
+    for (;;) {
+        pollfd ready{m_readEnd, POLLIN, 0};
+        if (poll(&ready, 1, kPollMs) < 0 && errno != EINTR)
+            break;
+        // Once stopping, what was in the pipe has just been read: a child
+        // that still holds its write end does not keep the program waiting.
+        if (drain() || m_stopping)
+            break;
+    }
+    std::lock_guard<std::mutex> lock(m_readLock);
+    if (!m_pending.empty())
+        takeLine(m_pending);
+    m_pending.clear();
+}
+
+bool EngineOutput::drain()
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    char buffer[4096];
+    bool ended = false;
+    for (;;) {
+        const ssize_t got = ::read(m_readEnd, buffer, sizeof(buffer));
+        if (got > 0) {
+            m_pending.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            ended = got == 0;
+            break;
+        }
+    }
+    for (std::size_t end = m_pending.find('\n'); end != std::string::npos; end = m_pending.find('\n')) {
+        takeLine(m_pending.substr(0, end));
+        m_pending.erase(0, end + 1);
+    }
+    while (m_pending.size() > kMaxLineBytes) {
+        takeLine(m_pending.substr(0, kMaxLineBytes));
+        m_pending.erase(0, kMaxLineBytes);
+    }
+    return ended;
+}
+
+void EngineOutput::takeLine(const std::string &bytes)
+{
+    QString line = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    writeToLog(line);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (line.startsWith(kErrorPrefix)) {
+        m_error = line.left(kMaxErrorLength);
+        m_inError = true;
+    } else if (m_inError && !beginsNewMessage(line) && m_error.size() < kMaxErrorLength) {
+        m_error += QLatin1Char('\n') + line.left(kMaxErrorLength - m_error.size());
+    } else {
+        m_inError = false;
+        if (isExceptionLine(line))
+            m_exception = line.left(kMaxErrorLength);
+    }
+}
+
+void EngineOutput::writeToLog(const QString &line)
+{
+    // The library creates the log's folder with its first worker, so the
+    // file is opened once a line comes after that.
+    if (m_logDescriptor < 0) {
+        const QByteArray path = QFile::encodeName(m_logFile);
+        m_logDescriptor = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_logDescriptor < 0)
+            return;
+    }
+    const QByteArray text = QByteArrayLiteral("engine: ") + redactedAddresses(line).toUtf8() + '\n';
+    const char *data = text.constData();
+    qsizetype left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_logDescriptor, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}

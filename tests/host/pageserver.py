@@ -1,0 +1,68 @@
+"""A small page server for the host's message tests, for what the nginx test
+site cannot show: a page whose title holds terminal control sequences, a page
+whose video is missing and an address that redirects to itself. Bound to 127.0.0.1 on a free port, served by
+a thread, stopped on leaving the with-block.
+
+    with PageServer(media_base) as server:
+        server.url("/hostile.html")
+"""
+
+import http.server
+import threading
+
+# A title that would set the window title, clear the screen, turn the text
+# red (an 8-bit CSI) and reverse the rest of the line if printed raw.
+HOSTILE_TITLE = "Evil\x1b]0;pwned\x07\x1b[2J \x9b31mclip\u202egnp.exe"
+REQUEST_TIMEOUT = 10  # seconds a connection may stay idle
+# Page path: (title, path of its video on the media site)
+PAGES = {
+    "/hostile.html": (HOSTILE_TITLE, "/media/clip.mp4"),
+    "/dead-video.html": ("A video that is not there", "/media/missing.mp4"),
+}
+
+
+class PageServer:
+    def __init__(self, media_base):
+        self.media_base = media_base
+
+    def __enter__(self):
+        media_base = self.media_base
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            timeout = REQUEST_TIMEOUT
+
+            def do_GET(self):
+                if self.path.startswith("/loop"):
+                    self.send_response(302)
+                    self.send_header("Location", self.path)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                elif self.path in PAGES:
+                    title, video = PAGES[self.path]
+                    body = ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>%s</title></head>\n'
+                            '<body><video src="%s%s" poster="%s/pictures/poster.jpg"></video>'
+                            '</body></html>\n' % (title, media_base, video, media_base)).encode("utf-8")
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                else:
+                    self.send_error(404)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=REQUEST_TIMEOUT)
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
