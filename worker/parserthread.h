@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parsestop.h"
 #include "reelsiftlib.h"
 
 #include <QJsonObject>
@@ -36,6 +37,7 @@ private:
     friend struct ParserThreadTestAccess;
 
     void WorkParserMode();
+    void RequestStop();
     void WorkDownloadMode();
     void SetupModulePath();
 
@@ -58,6 +60,8 @@ private:
     DownloadParameter m_downloadParameter;
     std::unique_ptr<MediaInfoList> m_mediaInfoList;
     std::atomic<qint32> m_stopFlag{0};
+    // Carries a stop request to the page parse of a running parser job.
+    ParseStop m_parseStop{m_stopFlag};
     // Last percentage passed through SetDownloadInfo in the running download;
     // the final report of a failed or stopped download carries it.
     std::atomic<qint32> m_lastProgress{0};
