@@ -57,9 +57,19 @@ class _SniffingJob(object):
     # The stop handle of one page parse: the sockets that the parse opened on
     # its thread, and whether a stop was asked for. stop() may come from any
     # thread; shutting a socket down wakes a receive blocked on it at once.
+    #
+    # While `interruptible` is true, the library's stopping thread also has
+    # ParseStopped raised on `thread` at its next step in the interpreter,
+    # once, so that the engine goes no further with what it has read. The
+    # library reads these attributes and raises it without running any
+    # interpreter code in between, so no step of this thread comes between
+    # its check and the raising.
+    interruption = ParseStopped
 
     def __init__(self):
         self.stopped = False
+        self.interruptible = False
+        self.thread = None
         self._lock = threading.Lock()
         self._sockets = weakref.WeakSet()
 
@@ -118,17 +128,29 @@ def _take_sniffing_job():
 def _sniff_as(job, extract):
     # Runs extract() with the sockets that it opens on this thread held by
     # job; raises ParseStopped when the job was stopped before or during it.
+    # Nothing can interrupt this thread once the call returns.
     if job is None:
         return extract()
+    job.thread = threading.get_ident()
     _sniffing.job = job
+    job.interruptible = True
     try:
         job.check()
         result = extract()
         job.check()
-        return result
     finally:
+        job.interruptible = False
         _sniffing.job = None
-        job.close()
+        try:
+            # An interruption that has not been raised yet is raised here.
+            _take_interruption()
+        finally:
+            job.close()
+    return result
+
+
+def _take_interruption():
+    pass
 
 
 def _watch_sockets(event, args):
