@@ -33,14 +33,15 @@ void interruptParse(PyObject *handle)
         PyThreadState_SetAsyncExc(id, interruption.get());
 }
 
-} // namespace
-
+// Tells the script's stop handle to stop its parse.
 void stopParse(PyObject *handle)
 {
     PyRef answer(PyObject_CallMethod(handle, "stop", nullptr));
     if (!answer)
         PyErr_Clear();
 }
+
+} // namespace
 
 void ParseStop::attach(PyObject *handle)
 {

@@ -38,6 +38,3 @@ private:
     const std::atomic<qint32> &m_stopFlag;
     std::atomic<PyObject *> m_handle{nullptr};
 };
-
-// Asks the script's stop handle to stop its parse; interpreter's lock held.
-void stopParse(PyObject *handle);

@@ -554,7 +554,7 @@ class StalledPages(HostTestCase):
             for command, message in ((["info", page], "stopped"),
                                      (["get", page, "--out", "out"], "stopped before the download began")):
                 with self.subTest(page=name, command=command[0]):
-                    child = subprocess.Popen(self.command(*command, "--timeout", "0"), cwd=self.work,
+                    child = subprocess.Popen(self.command(*command), cwd=self.work,
                                              env=self.environment, stdin=subprocess.DEVNULL,
                                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     try:
