@@ -5,6 +5,7 @@
 #include "hostsession.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
@@ -128,12 +129,41 @@ struct Job {
     }
 };
 
+// Open files (sockets included) and threads of this process.
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+int threads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs).size());
+}
+
+// The value of `count` once it is back at `expected`, or after a few
+// seconds: an ended thread leaves the process a moment after wait() returns.
+int settled(int (*count)(), int expected)
+{
+    int value = count();
+    for (int i = 0; i < 100 && value != expected; ++i) {
+        QThread::msleep(50);
+        value = count();
+    }
+    return value;
+}
+
 } // namespace
 
 TEST(ParserStop, StopEndsAParseThatKeepsTrickling)
 {
     TrickleServer server;
     ASSERT_TRUE(server.listening());
+    // A first parse loads the engine, which keeps what it opens for the
+    // process; a stopped parse leaves nothing open beyond that.
+    auto warm = makeWorker(300);
+    ASSERT_EQ(runParser(warm.get(), sitePage("clip_mp4")).videos.size(), 1);
+    const int filesBefore = openFiles();
+    const int threadsBefore = threads();
+
     Job job(301, server.url("slow.html"));
     job.worker->start();
     ASSERT_TRUE(server.waitFor("open", kServerWaitMs)) << "the engine did not ask for the page";
@@ -148,6 +178,8 @@ TEST(ParserStop, StopEndsAParseThatKeepsTrickling)
     EXPECT_EQ(job.reports, 1);
     EXPECT_EQ(job.videos, 0);
     EXPECT_TRUE(server.waitFor("closed", 5000)) << "the page's connection stayed open";
+    EXPECT_EQ(settled(openFiles, filesBefore), filesBefore);
+    EXPECT_EQ(settled(threads, threadsBefore), threadsBefore);
 
     const QStringList lines = HostSession::jobLines(301);
     EXPECT_TRUE(lines.contains(QStringLiteral("[SniffingURL] stopped"))) << lines.join(QLatin1Char('\n')).toStdString();
