@@ -17,11 +17,12 @@ struct Parser {
     QCommandLineOption out{QStringLiteral("out"), QString(), QStringLiteral("DIR")};
     QCommandLineOption name{QStringLiteral("name"), QString(), QStringLiteral("NAME")};
     QCommandLineOption noMerge{QStringLiteral("no-merge")};
+    QCommandLineOption timeout{QStringLiteral("timeout"), QString(), QStringLiteral("S")};
 
     Parser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge});
+        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout});
     }
 };
 
@@ -78,6 +79,8 @@ QString checkCommandOptions(const Parser &p, const Options &options)
     }
     if (p.parser.isSet(p.format) && options.format < 0)
         return QStringLiteral("--format needs a rendition number, got '%1'").arg(p.parser.value(p.format));
+    if (p.parser.isSet(p.timeout) && options.timeoutSeconds < 0)
+        return QStringLiteral("--timeout needs a number of seconds, got '%1'").arg(p.parser.value(p.timeout));
     if (p.parser.isSet(p.entry) && options.entry < 0)
         return QStringLiteral("--entry needs a video number, got '%1'").arg(p.parser.value(p.entry));
     if (p.parser.isSet(p.name) && (options.name.isEmpty() || options.name.contains(QLatin1Char('/'))))
@@ -115,6 +118,8 @@ Options readOptions(const Parser &p)
         options.format = readCount(p.parser.value(p.format));
     if (p.parser.isSet(p.entry))
         options.entry = readCount(p.parser.value(p.entry));
+    if (p.parser.isSet(p.timeout))
+        options.timeoutSeconds = readCount(p.parser.value(p.timeout));
     return options;
 }
 
@@ -194,10 +199,13 @@ QString usageText()
         "  --no-merge        keep a video and audio pair as two files (get)\n"
         "  --log-dir DIR     write the library's log into DIR\n"
         "                    (default: $XDG_STATE_HOME/reelsift/log)\n"
+        "  --timeout S       give up reading the page after S seconds\n"
+        "                    (default: 120; 0: no limit)\n"
         "  -h, --help        show this text\n"
         "\n"
         "Ctrl-C stops a download and keeps the partial file; the same command\n"
         "resumes it. A pair is merged with ffmpeg without re-encoding.\n"
+        "Ctrl-C while the page is being read stops the reading at once.\n"
         "\n"
         "Exit status: 0 success, 1 stopped, 2 failed, 64 usage error.\n");
 }

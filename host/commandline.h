@@ -20,6 +20,7 @@ struct Options {
     QString name;
     int format = -1; // -1: let the program choose
     int entry = 0;
+    int timeoutSeconds = 120; // how long the page may take to read; 0: no limit
     bool json = false;
     bool noMerge = false;
     bool help = false;

@@ -65,11 +65,12 @@ GetCommand::GetCommand(Options options, const EngineSession &session, const Stop
 {
     connect(m_parser, &ParserJob::finished, this, &GetCommand::onParsed);
     connect(&stopSignals, &StopSignals::stopRequested, this, &GetCommand::onStopRequested);
+    connect(&stopSignals, &StopSignals::stopRequested, m_parser, &ParserJob::stop);
 }
 
 void GetCommand::start()
 {
-    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder}))
+    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds}))
         finish(ExitFailed, m_session.withLogFile(QStringLiteral("the embedded Python interpreter did not start")));
 }
 
@@ -86,6 +87,8 @@ void GetCommand::onParsed()
     if (m_stopSignals.requested())
         return finish(ExitStopped, QStringLiteral("stopped before the download began"));
     const QList<VideoRecord> &records = m_parser->records();
+    if (records.isEmpty() && m_parser->timedOut())
+        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage()));
     if (records.isEmpty())
         return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
     if (m_options.entry >= records.size())

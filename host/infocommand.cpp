@@ -16,11 +16,12 @@ InfoCommand::InfoCommand(Options options, const EngineSession &session, const St
     , m_parser(new ParserJob(session, this))
 {
     connect(m_parser, &ParserJob::finished, this, &InfoCommand::onParsed);
+    connect(&stopSignals, &StopSignals::stopRequested, m_parser, &ParserJob::stop);
 }
 
 void InfoCommand::start()
 {
-    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder}))
+    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds}))
         finish(ExitFailed, m_session.withLogFile(QStringLiteral("the embedded Python interpreter did not start")));
 }
 
@@ -29,6 +30,8 @@ void InfoCommand::onParsed()
     if (m_stopSignals.requested())
         return finish(ExitStopped, QStringLiteral("stopped"));
     const QList<VideoRecord> &records = m_parser->records();
+    if (records.isEmpty() && m_parser->timedOut())
+        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage()));
     if (records.isEmpty())
         return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
     Console::out(m_options.json ? infoJson(records) : infoText(records).toUtf8());

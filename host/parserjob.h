@@ -6,6 +6,7 @@
 #include <QObject>
 
 class EngineSession;
+class QTimer;
 
 // One parser job on its own worker: page address in, copied records out.
 class ParserJob : public QObject
@@ -16,14 +17,21 @@ public:
         QString url;
         QString proxy;
         QString thumbnailsFolder;
+        int timeoutSeconds = 0; // 0: no limit
     };
 
     explicit ParserJob(const EngineSession &session, QObject *parent = nullptr);
 
     // False when no worker could be made; finished() follows a true answer.
     bool start(const Request &request);
+    // Asks the worker to stop reading the page; finished() follows soon.
+    void stop();
     // Valid once finished() has been emitted.
     const QList<VideoRecord> &records() const { return m_records; }
+    // Whether the time limit stopped the job.
+    bool timedOut() const { return m_timedOut; }
+    // What to tell the user when it did.
+    QString timeoutMessage() const;
 
 Q_SIGNALS:
     // Emitted on the main thread once the worker's thread has ended.
@@ -31,9 +39,15 @@ Q_SIGNALS:
 
 private:
     static void report(void *userData, ParserThreadWorkMode mode, int value, void *data);
+    void startTimeLimit(int seconds);
+    void onTimeLimit();
 
     const EngineSession &m_session;
     Reelsiftlib *m_worker = nullptr;
+    QTimer *m_timeLimit = nullptr;
+    QString m_url;
+    int m_timeoutSeconds = 0;
+    bool m_timedOut = false;
     // Written on the worker's thread inside the report, read after finished().
     QList<VideoRecord> m_records;
 };

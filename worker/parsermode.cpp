@@ -8,9 +8,53 @@
 namespace {
 const char *const kFunction = "ParserThread::WorkParserMode";
 
+// The script's stop handle of the page parse that the next SniffingURL call
+// on this thread runs, kept in `stop` for as long as this object lives. A
+// script without handles runs its parse without a way to stop it early.
+class AttachedStop
+{
+public:
+    AttachedStop(ParseStop &stop, PyObject *dict)
+        : m_stop(stop)
+    {
+        PyObject *begin = PyDict_GetItemString(dict, "BeginSniffing"); // borrowed
+        if (begin && PyCallable_Check(begin))
+            m_handle = PyRef(PyObject_CallObject(begin, nullptr));
+        if (!m_handle) {
+            PyErr_Clear();
+            return;
+        }
+        m_stop.attach(m_handle.get());
+    }
+    ~AttachedStop()
+    {
+        if (m_handle)
+            m_stop.detach();
+    }
+    AttachedStop(const AttachedStop &) = delete;
+    AttachedStop &operator=(const AttachedStop &) = delete;
+
+    // Whether the parse was stopped; no exception may be pending.
+    bool stopped() const
+    {
+        if (!m_handle)
+            return false;
+        PyRef value(PyObject_GetAttrString(m_handle.get(), "stopped"));
+        const int truth = value ? PyObject_IsTrue(value.get()) : -1;
+        if (truth < 0)
+            PyErr_Clear();
+        return truth > 0;
+    }
+
+private:
+    ParseStop &m_stop;
+    PyRef m_handle;
+};
+
 // Runs SniffingURL in the script module; true with the returned document in
-// `document` when the call gave back text.
-bool sniff(const QByteArray &url, const QByteArray &proxy, QByteArray *document)
+// `document` when the call gave back text. `stop` reaches the parse while
+// the call runs.
+bool sniff(const QByteArray &url, const QByteArray &proxy, ParseStop &stop, QByteArray *document)
 {
     REELSIFT_LOG(kFunction, "PyImport_Import");
     PyRef name(PyUnicode_FromString("Reelsift"));
@@ -33,10 +77,13 @@ bool sniff(const QByteArray &url, const QByteArray &proxy, QByteArray *document)
     if (!args)
         return false;
 
+    const AttachedStop attached(stop, dict);
     REELSIFT_LOG(kFunction, "PyEval_CallObject");
     PyRef result(PyObject_CallObject(function, args.get()));
     if (!result)
         return false;
+    if (attached.stopped())
+        REELSIFT_LOG(kFunction, "[SniffingURL] stopped");
 
     REELSIFT_LOG(kFunction, "PyArg_Parse");
     const char *text = nullptr;
@@ -65,7 +112,7 @@ void ParserThread::WorkParserMode()
         JobInterpreterLock lock;
         if (lock.ready()) {
             SetupModulePath();
-            sniffed = sniff(url, proxy, &document);
+            sniffed = sniff(url, proxy, m_parseStop, &document);
         }
     }
 

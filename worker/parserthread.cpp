@@ -51,9 +51,17 @@ int ParserThread::GetIdentify() { return m_identify; }
 void ParserThread::SetWorkMode(ParserThreadWorkMode mode) { m_workMode = mode; }
 void ParserThread::SetDownloadParameter(DownloadParameter parameter) { m_downloadParameter = std::move(parameter); }
 
-void ParserThread::PauseDownload() { m_stopFlag.store(1); }
+// A download reads the flag; a parser job's page parse is told at once, as
+// its engine may be waiting on the network for long.
+void ParserThread::RequestStop()
+{
+    m_stopFlag.store(1);
+    m_parseStop.notify();
+}
+
+void ParserThread::PauseDownload() { RequestStop(); }
 void ParserThread::ContinueDownload() { m_stopFlag.store(0); }
-void ParserThread::StopDownload() { m_stopFlag.store(1); }
+void ParserThread::StopDownload() { RequestStop(); }
 int ParserThread::GetStatus() { return m_stopFlag.load(); }
 
 void ParserThread::SetDownloadInfo(DownloadCallBackInfo info)

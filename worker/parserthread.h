@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parsestop.h"
 #include "reelsiftlib.h"
 
 #include <QDeadlineTimer>
@@ -37,6 +38,7 @@ private:
     friend struct ParserThreadTestAccess;
 
     void WorkParserMode();
+    void RequestStop();
     void WorkDownloadMode();
     void SetupModulePath();
 
@@ -61,6 +63,8 @@ private:
     // What is left of the running parser job's time for thumbnail fetches.
     QDeadlineTimer m_thumbnailBudget;
     std::atomic<qint32> m_stopFlag{0};
+    // Carries a stop request to the page parse of a running parser job.
+    ParseStop m_parseStop{m_stopFlag};
     // Last percentage passed through SetDownloadInfo in the running download;
     // the final report of a failed or stopped download carries it.
     std::atomic<qint32> m_lastProgress{0};

@@ -70,6 +70,24 @@ JobInterpreterLock::~JobInterpreterLock()
         PyGILState_Release(m_state);
 }
 
+CallInterpreterLock::CallInterpreterLock()
+    : m_ready(Py_IsInitialized())
+{
+    if (!m_ready)
+        return;
+    m_state = PyGILState_Ensure();
+    PyErr_Fetch(&m_type, &m_value, &m_traceback);
+}
+
+CallInterpreterLock::~CallInterpreterLock()
+{
+    if (!m_ready)
+        return;
+    PyErr_Clear();
+    PyErr_Restore(m_type, m_value, m_traceback);
+    PyGILState_Release(m_state);
+}
+
 void ParserThread::SetupModulePath()
 {
     static const char *const statements[] = {

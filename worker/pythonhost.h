@@ -28,6 +28,29 @@ private:
     PyGILState_STATE m_state = PyGILState_UNLOCKED;
 };
 
+// Holds the interpreter's lock for a short call made from any thread, such as
+// a host's thread that asks a running job to stop; the lock may already be
+// held by that thread. An exception that the call leaves pending is discarded,
+// and one that was pending before is kept.
+class CallInterpreterLock
+{
+public:
+    CallInterpreterLock();
+    ~CallInterpreterLock();
+    CallInterpreterLock(const CallInterpreterLock &) = delete;
+    CallInterpreterLock &operator=(const CallInterpreterLock &) = delete;
+
+    // False when there is no interpreter to call.
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+    PyGILState_STATE m_state = PyGILState_UNLOCKED;
+    PyObject *m_type = nullptr;
+    PyObject *m_value = nullptr;
+    PyObject *m_traceback = nullptr;
+};
+
 // One owned reference to an interpreter object. Only used while the lock is held.
 class PyRef
 {

@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import stat
@@ -787,6 +788,113 @@ class Messages(HostTestCase):
                 self.assertOneFailureLine(result, needle)
                 self.assertNotIn("Pw5", result.stderr)
                 self.assertEqual(result.stdout, "")
+
+
+class StalledPages(HostTestCase):
+    """A page that never finishes: the time limit and Ctrl-C end the reading."""
+
+    TRICKLE_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "site", "trickleserver.py")
+    STOP_BOUND = 10          # seconds from the stop to the program's end: "at once", generously
+    SETTLE = 2               # seconds for the program to be well into its read
+
+    def trickling_page(self):
+        """A page of a server started for this test that sends a byte a second."""
+        # Unbuffered, so that select() sees every line that was not read yet.
+        server = subprocess.Popen([sys.executable, self.TRICKLE_SERVER, "1", "300"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, bufsize=0)
+        self.addCleanup(self.stop_server, server)
+        first = self.server_line(server, RUN_TIMEOUT)
+        self.assertTrue(first.startswith("port "), first)
+        return "http://127.0.0.1:%d/slow.html" % int(first.split()[1]), server
+
+    @staticmethod
+    def stop_server(server):
+        server.stdin.close()
+        try:
+            server.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        server.stdout.close()
+
+    @staticmethod
+    def server_line(server, timeout):
+        """The server's next line, or "" when it says nothing within timeout seconds."""
+        ready, _, _ = select.select([server.stdout], [], [], timeout)
+        return server.stdout.readline().decode("ascii").strip() if ready else ""
+
+    def stalled_pages(self):
+        """(name, address, trickling server or None) of the pages that never finish."""
+        page, server = self.trickling_page()
+        return [("trickling", page, server), ("silent", self.site["silent"], None)]
+
+    def log_text(self):
+        folder = os.path.join(self.state, "reelsift", "log")
+        return "".join(open(os.path.join(folder, name), encoding="utf-8", errors="replace").read()
+                       for name in os.listdir(folder))
+
+    def test_time_limit_ends_the_reading(self):
+        for name, page, _ in self.stalled_pages():
+            for command in (["info", page], ["get", page, "--out", "out"]):
+                with self.subTest(page=name, command=command[0]):
+                    started = time.monotonic()
+                    result = self.run_program(*command, "--timeout", "2")
+                    took = time.monotonic() - started
+                    self.assertExit(result, EXIT_FAILED)
+                    self.assertOneFailureLine(result, "reading %s took longer than 2 s" % page, "library log: ")
+                    self.assertLess(took, 2 + self.STOP_BOUND, result.stderr)
+                    self.assertEqual(result.stdout, "")
+                    self.assertFalse(os.path.exists(os.path.join(self.work, "out")))
+        self.assertIn("[SniffingURL] stopped", self.log_text())
+
+    def test_first_interrupt_ends_the_reading(self):
+        for name, page, server in self.stalled_pages():
+            for command, message in ((["info", page], "stopped"),
+                                     (["get", page, "--out", "out"], "stopped before the download began")):
+                with self.subTest(page=name, command=command[0]):
+                    child = subprocess.Popen(self.command(*command), cwd=self.work,
+                                             env=self.environment, stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    try:
+                        if server:
+                            self.assertEqual(self.server_line(server, RUN_TIMEOUT), "open",
+                                             "the program did not ask for the page")
+                        time.sleep(self.SETTLE)
+                        self.assertIsNone(child.poll(), "the program ended before it was interrupted")
+                        child.send_signal(signal.SIGINT)
+                        interrupted = time.monotonic()
+                        stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
+                        took = time.monotonic() - interrupted
+                    finally:
+                        if child.poll() is None:
+                            child.kill()
+                            child.communicate()
+                    stderr = stderr.decode("utf-8", errors="replace")
+                    self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
+                    self.assertEqual(program_lines(stderr), ["reelsift: " + message], stderr)
+                    self.assertLess(took, self.STOP_BOUND, stderr)
+                    self.assertEqual(stdout, b"")
+                    if server:
+                        self.assertEqual(self.server_line(server, self.STOP_BOUND), "closed",
+                                         "the page's connection stayed open")
+        self.assertIn("[SniffingURL] stopped", self.log_text())
+
+    def test_time_limit_option(self):
+        result = self.run_program("--help")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertIn("--timeout S", result.stdout)
+        url = self.url("html5")
+        for value in ("-1", "x", "1.5", ""):
+            with self.subTest(value=value):
+                result = self.run_program("info", url, "--timeout", value)
+                self.assertExit(result, EXIT_USAGE)
+                self.assertOneFailureLine(result, "--timeout needs a number of seconds")
+        # No limit, and a limit that a quick page never reaches.
+        for value in ("0", "60"):
+            with self.subTest(value=value):
+                result = self.run_program("info", url, "--timeout", value)
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertIn(self.site["html5_title"], result.stdout)
 
 
 if __name__ == "__main__":
