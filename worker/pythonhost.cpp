@@ -13,6 +13,15 @@ void yieldInterpreter()
     PyEval_RestoreThread(PyEval_SaveThread());
 }
 
+// Moves every object alive now out of the collector's reach, so that the
+// final collections of Py_Finalize do not walk the whole engine once more.
+void freezeObjects()
+{
+    PyRef gc(PyImport_ImportModule("gc"));
+    PyRef result(gc ? PyObject_CallMethod(gc.get(), "freeze", nullptr) : nullptr);
+    PyErr_Clear();
+}
+
 } // namespace
 
 void InitLizePython()
@@ -45,7 +54,9 @@ void FinalizePython()
 {
     if (!pythonReady || !Py_IsInitialized())
         return;
+    waitForWarmUp();
     PyGILState_Ensure();
+    freezeObjects();
     Py_Finalize();
 }
 
@@ -71,6 +82,11 @@ JobInterpreterLock::~JobInterpreterLock()
 }
 
 void ParserThread::SetupModulePath()
+{
+    setupScriptPath();
+}
+
+void setupScriptPath()
 {
     static const char *const statements[] = {
         "import sys",
