@@ -430,7 +430,7 @@ def _url_pattern_texts(classes):
     texts = set()
     for ie in classes:
         value = getattr(ie, '_VALID_URL', None)
-        for text in (value,) if isinstance(value, str) else (value if isinstance(value, tuple) else ()):
+        for text in (value,) if isinstance(value, str) else (value if isinstance(value, (tuple, list)) else ()):
             if isinstance(text, str):
                 texts.add(text)
     return texts
@@ -485,7 +485,7 @@ def _give_url_patterns(classes, compiled):
         shape = shapes[match]
         if shape is tuple:
             texts = (value,) if isinstance(value, str) else value
-            if isinstance(texts, tuple) and texts and all(text in compiled for text in texts):
+            if isinstance(texts, (tuple, list)) and texts and all(text in compiled for text in texts):
                 ie._VALID_URL_RE = tuple(compiled[text] for text in texts)
         elif shape is re.Pattern and isinstance(value, str) and value in compiled:
             ie._VALID_URL_RE = compiled[value]
