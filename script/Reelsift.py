@@ -178,7 +178,7 @@ class ParseDownload(object):
         return "%s%s%d.%s" % (outpath, filename, index, ext)
 
     def _downloader(self, ydl, info, ydl_opts):
-        fd = get_suitable_downloader(info, ydl_opts)(ydl, ydl_opts)
+        fd = _quiet_downloader(get_suitable_downloader(info, ydl_opts))(ydl, ydl_opts)
         fd.add_progress_hook(self.report_progress)
         return fd
 
@@ -224,6 +224,7 @@ class ParseDownload(object):
             'skip_download': False,
             'simulate': False,
         }
+        ydl_opts.update(_download_speed_options())
         # A download drives the downloaders directly and never looks up an
         # extractor, so the engine skips registering them (a third of a second).
         ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
@@ -664,3 +665,41 @@ def WarmUp():
         return "true"
     except BaseException:
         return traceback.format_exc()
+
+
+# --- Downloads at disk speed -------------------------------------------------
+#
+# The engine starts reading with 1 KiB blocks and resizes them after every
+# block up to 4 MiB; a fixed 1 MiB block keeps the reads and writes large
+# without the resizing. With progress printing off the engine still formats
+# its progress line for every block; the downloader subclass below skips
+# that while the line is printed nowhere. The reports to the host come from
+# the script's own hook, which sees the same values in the same order.
+
+_DOWNLOAD_BLOCK = 1024 * 1024
+_quiet_downloaders = {}
+
+
+def _download_speed_options():
+    return {'buffersize': _DOWNLOAD_BLOCK, 'noresizebuffer': True}
+
+
+def _prints_progress(params):
+    return not params.get('noprogress') or bool(params.get('progress_template')) \
+        or bool(params.get('consoletitle')) or bool(params.get('logger'))
+
+
+def _quiet_downloader(downloader):
+    # The downloader class with a progress display that does nothing while
+    # the download runs, when nothing would show that display.
+    if not isinstance(downloader, type) or not callable(getattr(downloader, 'report_progress', None)):
+        return downloader
+    quiet = _quiet_downloaders.get(downloader)
+    if quiet is None:
+        def report_progress(self, s):
+            if s.get('status') == 'downloading' and not _prints_progress(self.params):
+                return
+            return downloader.report_progress(self, s)
+        quiet = type(downloader.__name__, (downloader,), {'report_progress': report_progress})
+        _quiet_downloaders[downloader] = quiet
+    return quiet
