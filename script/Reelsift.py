@@ -293,6 +293,7 @@ class ParseDownload(object):
 _CACHE_MAGIC = b'REELSIFT-CACHE\n\0'
 _CACHE_FORMAT = 1
 _CACHE_NAME = 'engine.cache'
+_CACHE_MAX_BYTES = 64 * 1024 * 1024
 _PATTERN_SECTION = 'url-patterns'
 _url_patterns_ready = False
 
@@ -374,7 +375,9 @@ def _cache_bytes(archive, sections):
 def _read_cache(path, archive):
     try:
         with open(path, 'rb') as f:
-            return _cache_sections(f.read(), archive)
+            if os.fstat(f.fileno()).st_size > _CACHE_MAX_BYTES:
+                return {}
+            return _cache_sections(f.read(_CACHE_MAX_BYTES + 1), archive)
     except OSError:
         return {}
 
