@@ -8,7 +8,16 @@
 #include <thread>
 
 namespace {
-std::thread warmUpThread;
+// A host that exits without FinalizePython leaves the thread to the exit.
+struct WarmUpThread {
+    std::thread thread;
+    ~WarmUpThread()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
+};
+WarmUpThread warmUpThread;
 
 void warmUp()
 {
@@ -26,13 +35,13 @@ void warmUp()
 
 void WarmUpPython()
 {
-    if (!pythonReady || !Py_IsInitialized() || warmUpThread.joinable())
+    if (!pythonReady || !Py_IsInitialized() || warmUpThread.thread.joinable())
         return;
-    warmUpThread = std::thread(warmUp);
+    warmUpThread.thread = std::thread(warmUp);
 }
 
 void waitForWarmUp()
 {
-    if (warmUpThread.joinable())
-        warmUpThread.join();
+    if (warmUpThread.thread.joinable())
+        warmUpThread.thread.join();
 }
