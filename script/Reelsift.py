@@ -673,13 +673,15 @@ def WarmUp():
 # --- Downloads at disk speed -------------------------------------------------
 #
 # The engine starts reading with 1 KiB blocks and resizes them after every
-# block up to 4 MiB; a fixed 1 MiB block keeps the reads and writes large
-# without the resizing. With progress printing off the engine still formats
+# block up to 4 MiB; a fixed 512 KiB block keeps the reads and writes large
+# without the resizing. Blocks of 256 KiB to 1 MiB copy a local 1 GiB file
+# fastest (the block stays in the processor's cache between the socket read
+# and the file write); 4 MiB blocks took about twice as long. With progress printing off the engine still formats
 # its progress line for every block; the downloader subclass below skips
 # that while the line is printed nowhere. The reports to the host come from
 # the script's own hook, which sees the same values in the same order.
 
-_DOWNLOAD_BLOCK = 1024 * 1024
+_DOWNLOAD_BLOCK = 512 * 1024
 _quiet_downloaders = {}
 
 
