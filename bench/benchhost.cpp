@@ -1,9 +1,11 @@
 // The host process of the benchmarks: it drives the library the way a real
 // host does and prints what it measured as "key=value" lines on stdout.
 //
-//   benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker]
+//   benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker] [--warm-up SECONDS]
 //       one parser job, then COUNT further parser jobs on the same worker (or
-//       on a new worker each with --new-worker)
+//       on a new worker each with --new-worker); with --warm-up, WarmUpPython
+//       and a pause of SECONDS come before the first job
+//   --rss-every N (both kinds): the resident set after every N-th job
 //   benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]
 //       one download of URL into DESTDIR/NAME.EXT; with --no-callback the
 //       worker gets no callback at all and the end is learnt from wait();
@@ -17,10 +19,12 @@
 // on a wrong command line, 2 when no worker could be made.
 
 #include "reelsiftlib.h"
+#include "reelsiftwarmup.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +65,31 @@ long peakRssKib()
     return usage.ru_maxrss;
 }
 
+// Resident set of this process now, in KiB (VmRSS), or -1.
+long currentRssKib()
+{
+    long value = -1;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "VmRSS:", 6) == 0) {
+                value = std::strtol(line + 6, nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return value;
+}
+
+// With --rss-every N, prints the resident set after every N-th job (the
+// first job counts as job 1).
+void printRssCheckpoint(int every, int job)
+{
+    if (every > 0 && job % every == 0)
+        std::printf("rss_kib_after_%d=%ld\n", job, currentRssKib());
+}
+
 void printSeconds(const char *key, double value)
 {
     std::printf("%s=%.6f\n", key, value);
@@ -73,6 +102,8 @@ struct Options {
     bool newWorker = false;
     bool noCallback = false;
     int repeat = 1;
+    int rssEvery = 0;
+    double warmUpSeconds = -1;
     bool ok = true;
 };
 
@@ -91,6 +122,10 @@ Options readOptions(int argc, char **argv, int first)
             options.noCallback = true;
         } else if (std::strcmp(arg, "--repeat") == 0 && i + 1 < argc) {
             options.repeat = std::atoi(argv[++i]);
+        } else if (std::strcmp(arg, "--rss-every") == 0 && i + 1 < argc) {
+            options.rssEvery = std::atoi(argv[++i]);
+        } else if (std::strcmp(arg, "--warm-up") == 0 && i + 1 < argc) {
+            options.warmUpSeconds = std::atof(argv[++i]);
         } else {
             std::fprintf(stderr, "benchhost: unknown option %s\n", arg);
             options.ok = false;
@@ -165,8 +200,15 @@ int parseMain(int argc, char **argv, double mainAt)
     printSeconds("main_monotonic", mainAt);
     const double initStart = monotonicNow();
     InitLizePython();
-    const double initEnd = monotonicNow();
+    double initEnd = monotonicNow();
     printSeconds("init_seconds", initEnd - initStart);
+    if (options.warmUpSeconds >= 0) {
+        // A host that stays up: the warm start, then the host's own start-up
+        // work before its first job.
+        WarmUpPython();
+        QThread::usleep(static_cast<unsigned long>(options.warmUpSeconds * 1e6));
+        initEnd = monotonicNow();
+    }
 
     Reelsiftlib *worker = newParseWorker(options);
     if (!worker) {
@@ -184,6 +226,7 @@ int parseMain(int argc, char **argv, double mainAt)
                 report.formats);
     const long firstPeak = peakRssKib();
     std::printf("first_peak_rss_kib=%ld\n", firstPeak);
+    printRssCheckpoint(options.rssEvery, 1);
     std::fflush(stdout);
 
     std::vector<double> durations;
@@ -201,6 +244,7 @@ int parseMain(int argc, char **argv, double mainAt)
         if (!runParse(worker, url, &report))
             ++failed;
         durations.push_back(report.reportAt - started);
+        printRssCheckpoint(options.rssEvery, n + 2);
     }
     delete worker;
 
@@ -220,7 +264,9 @@ int parseMain(int argc, char **argv, double mainAt)
     std::printf("peak_rss_kib=%ld\n", peakRssKib());
     std::fflush(stdout);
 
+    const double finalizeStart = monotonicNow();
     FinalizePython();
+    printSeconds("finalize_seconds", monotonicNow() - finalizeStart);
     return firstOk && failed == 0 ? 0 : 1;
 }
 
@@ -356,6 +402,7 @@ int downloadMain(int argc, char **argv, double mainAt)
         warmJobs.push_back(run.ended - run.started);
         if (run.report.progressReports.load() > 0)
             warmToFirst.push_back(run.report.firstProgressAt - run.started);
+        printRssCheckpoint(options.rssEvery, n + 1);
     }
 
     const DownloadReport &report = first.report;

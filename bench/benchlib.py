@@ -216,7 +216,7 @@ def read_usage(path):
     return int(fields[1]), float(fields[2]), float(fields[3])
 
 
-def measure(command, cwd, timeout, keep_stdout=True):
+def measure(command, cwd, timeout, keep_stdout=True, extra_env=None):
     """Runs command under GNU time, reading its output as it comes.
 
     The peak resident set comes from GNU time rather than from this script's
@@ -226,6 +226,7 @@ def measure(command, cwd, timeout, keep_stdout=True):
     small, and its one fork and exec add about a millisecond to every wall
     time alike."""
     env = child_environment()
+    env.update(extra_env or {})
     handle, usage_file = tempfile.mkstemp(prefix="reelsift-bench-usage.")
     os.close(handle)
     try:
@@ -297,6 +298,11 @@ def _measure(command, wrapped, cwd, env, timeout, keep_stdout, usage_file):
 
 # ---------------------------------------------------------------------------
 # Printing
+
+def ytdlp_version():
+    done = subprocess.run([YTDLP, "--version"], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    return done.stdout.strip() or "unknown version"
+
 
 def median(values):
     return statistics.median(values)

@@ -20,6 +20,72 @@ import stat
 import threading
 import weakref
 from ctypes import *
+import array
+import hashlib
+import marshal
+import os
+import re
+import struct
+import ssl
+import tempfile
+try:
+    import _sre
+    from re import _compiler as _sre_compiler, _parser as _sre_parser
+except ImportError:
+    _sre_compiler = _sre_parser = None
+
+
+# --- Importing the engine once, cheaply -----------------------------------
+#
+# The standard zip importer of these interpreters builds a module's code
+# object to answer get_filename() when the module's spec is made, drops it,
+# and builds it again to run the module: every archive module is read,
+# inflated and unmarshalled twice. The importer below keeps the first code
+# object until the module runs. Other interpreters import the standard way.
+
+def _zip_importer_keeping_code():
+    import zipimport
+    if sys.version_info[:2] not in ((3, 10), (3, 11), (3, 12)):
+        return None
+    build = getattr(zipimport, '_get_module_code', None)
+    if build is None:
+        return None
+
+    class ZipImporterKeepingCode(zipimport.zipimporter):
+        def get_filename(self, fullname):
+            code, ispackage, modpath = build(self, fullname)
+            self.__dict__.setdefault('_kept_code', {})[fullname] = code
+            return modpath
+
+        def get_code(self, fullname):
+            kept = self.__dict__.get('_kept_code')
+            if kept and fullname in kept:
+                return kept.pop(fullname)
+            return super().get_code(fullname)
+
+    return ZipImporterKeepingCode
+
+
+def _install_zip_importer():
+    import zipimport
+    importer = _zip_importer_keeping_code()
+    if importer is None:
+        return
+    sys.path_hooks[:] = [importer if hook is zipimport.zipimporter else hook for hook in sys.path_hooks]
+    for path, finder in list(sys.path_importer_cache.items()):
+        if type(finder) is zipimport.zipimporter:
+            try:
+                sys.path_importer_cache[path] = importer(path)
+            except (zipimport.ZipImportError, OSError):
+                pass
+
+
+_install_zip_importer()
+# No collection while the engine's modules load: they all stay, and walking
+# them over and over costs a good part of the import.
+import gc as _gc
+_gc_enabled_at_import = _gc.isenabled()
+_gc.disable()
 
 import ReelsiftDll
 from ReelsiftDll.downloader import get_suitable_downloader
@@ -29,6 +95,12 @@ try:
     from ReelsiftDll.extractor.common import UnsupportedURLIE as _UnsupportedURLIE
 except ImportError:
     _gen_extractor_classes = None
+
+# The engine's modules live as long as the interpreter: later collections
+# need not look at them again.
+_gc.freeze()
+if _gc_enabled_at_import:
+    _gc.enable()
 
 sysversion = platform.system()
 
@@ -183,6 +255,7 @@ def _new_engine(ydl_opts):
     # engine without the names used here registers them itself.
     if _gen_extractor_classes is None:
         return ReelsiftDll.YoutubeDL(ydl_opts)
+    _prepare_url_patterns()
     ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
     extractors = {ie.IE_NAME.lower(): ie for ie in _gen_extractor_classes()}
     extractors['end'] = _UnsupportedURLIE()
@@ -496,7 +569,7 @@ class ParseDownload(object):
         return "%s%s%d.%s" % (outpath, filename, index, ext)
 
     def _downloader(self, ydl, info, ydl_opts):
-        fd = get_suitable_downloader(info, ydl_opts)(ydl, ydl_opts)
+        fd = _quiet_downloader(get_suitable_downloader(info, ydl_opts))(ydl, ydl_opts)
         fd.add_progress_hook(self.report_progress)
         return fd
 
@@ -542,6 +615,7 @@ class ParseDownload(object):
             'skip_download': False,
             'simulate': False,
         }
+        ydl_opts.update(_download_speed_options())
         # A download drives the downloaders directly and never looks up an
         # extractor, so the engine skips registering them (a third of a second).
         ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)
@@ -636,3 +710,435 @@ class ParseDownload(object):
         answer = self._mylib.PythonDownloadCallback(c_longlong(self._p), percent, percent)
         if answer == 1:
             sys.exit(0)
+
+
+# --- The compiled URL patterns, kept between processes ---------------------
+#
+# The first parser job of a process matches the address against the URL
+# pattern of every extractor, which compiles ~1800 regular expressions. Their
+# compiled form is kept in a cache file, keyed by the interpreter's exact
+# version and the archive's digest and guarded by checksums; a pattern is
+# looked up by its own text, so the cache can only give the pattern the
+# engine would have compiled. Any mismatch, damage or unknown interpreter
+# means compiling normally; a folder that cannot be written only costs the
+# speed-up. The compiled patterns are process-wide like the classes that
+# hold them, and carry nothing of a job.
+
+_CACHE_MAGIC = b'REELSIFT-CACHE\n\0'
+_CACHE_FORMAT = 1
+_CACHE_NAME = 'engine.cache'
+_CACHE_MAX_BYTES = 64 * 1024 * 1024
+_PATTERN_SECTION = 'url-patterns'
+_url_patterns_ready = False
+
+
+def _cache_file():
+    base = os.environ.get('XDG_CACHE_HOME', '')
+    if not os.path.isabs(base):
+        home = os.environ.get('HOME', '')
+        if not os.path.isabs(home):
+            return None
+        base = os.path.join(home, '.cache')
+    return os.path.join(base, 'reelsift', _CACHE_NAME)
+
+
+def _interpreter_key():
+    return '%s|%s|%x' % (sys.version, sys.implementation.cache_tag, sys.hexversion)
+
+
+def _archive_digest():
+    # The archive's central directory names every entry with its CRC and
+    # sizes: its digest changes with any module of the script or the engine.
+    archive = getattr(getattr(ReelsiftDll, '__loader__', None), 'archive', None)
+    if not archive:
+        return None
+    try:
+        with open(archive, 'rb') as f:
+            f.seek(0, os.SEEK_END)
+            size = f.tell()
+            f.seek(max(0, size - 22))
+            end = f.read(22)
+            if len(end) != 22 or end[:4] != b'PK\x05\x06':
+                return None
+            directory_size = struct.unpack('<I', end[12:16])[0]
+            f.seek(max(0, size - 22 - directory_size))
+            directory = f.read(directory_size)
+    except OSError:
+        return None
+    return hashlib.blake2b(directory + end, digest_size=16).hexdigest()
+
+
+def _cache_sections(data, archive):
+    # The sections of a cache file that belongs to this interpreter and this
+    # archive and whose checksums hold, as {name: payload bytes}; {} otherwise.
+    head = len(_CACHE_MAGIC) + 8
+    if len(data) < head + 16 or data[:len(_CACHE_MAGIC)] != _CACHE_MAGIC:
+        return {}
+    version, index_size = struct.unpack('<II', data[len(_CACHE_MAGIC):head])
+    index_bytes = data[head:head + index_size]
+    digest = data[head + index_size:head + index_size + 16]
+    if version != _CACHE_FORMAT or len(index_bytes) != index_size \
+            or hashlib.blake2b(index_bytes, digest_size=16).digest() != digest:
+        return {}
+    try:
+        index = marshal.loads(index_bytes)
+        if index.get('python') != _interpreter_key() or index.get('archive') != archive:
+            return {}
+        start = head + index_size + 16
+        sections = {}
+        for name, (offset, size, checksum) in index['sections'].items():
+            payload = data[start + offset:start + offset + size]
+            if len(payload) == size and hashlib.blake2b(payload, digest_size=16).digest() == checksum:
+                sections[name] = payload
+        return sections
+    except (ValueError, TypeError, KeyError, AttributeError, EOFError):
+        return {}
+
+
+def _cache_bytes(archive, sections):
+    index = {'python': _interpreter_key(), 'archive': archive, 'sections': {}}
+    offset = 0
+    for name, payload in sections.items():
+        index['sections'][name] = (offset, len(payload), hashlib.blake2b(payload, digest_size=16).digest())
+        offset += len(payload)
+    index_bytes = marshal.dumps(index)
+    return b''.join([_CACHE_MAGIC, struct.pack('<II', _CACHE_FORMAT, len(index_bytes)), index_bytes,
+                     hashlib.blake2b(index_bytes, digest_size=16).digest()] + list(sections.values()))
+
+
+def _read_cache(path, archive):
+    try:
+        with open(path, 'rb') as f:
+            if os.fstat(f.fileno()).st_size > _CACHE_MAX_BYTES:
+                return {}
+            return _cache_sections(f.read(_CACHE_MAX_BYTES + 1), archive)
+    except OSError:
+        return {}
+
+
+def _write_cache(path, archive, sections):
+    # Written beside the old file and renamed over it: a reader sees the old
+    # file or the new one, never a part.
+    folder = os.path.dirname(path)
+    try:
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        handle, temporary = tempfile.mkstemp(prefix='.' + _CACHE_NAME + '.', dir=folder)
+    except OSError:
+        return False
+    try:
+        with os.fdopen(handle, 'wb') as f:
+            f.write(_cache_bytes(archive, sections))
+        os.replace(temporary, path)
+        return True
+    except OSError:
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        return False
+
+
+def _pattern_parts(pattern):
+    # What the interpreter's own compile passes to _sre.compile, with the
+    # program as 32-bit words.
+    parsed = _sre_parser.parse(pattern, 0)
+    code = _sre_compiler._code(parsed, 0)
+    groupindex = dict(parsed.state.groupdict)
+    indexgroup = [None] * parsed.state.groups
+    for name, number in groupindex.items():
+        indexgroup[number] = name
+    return (parsed.state.flags, array.array('I', code).tobytes(), parsed.state.groups - 1,
+            groupindex, tuple(indexgroup))
+
+
+def _pattern_from_parts(pattern, parts):
+    flags, code, groups, groupindex, indexgroup = parts
+    return _sre.compile(pattern, flags, array.array('I', code).tolist(), groups, groupindex, indexgroup)
+
+
+def _patterns_supported():
+    # The parts above are those of these interpreters' regular expression
+    # compiler; elsewhere the engine compiles its patterns itself.
+    return (sys.version_info[:2] == (3, 11) and _sre_compiler is not None
+            and getattr(_sre, 'CODESIZE', 0) == 4 and array.array('I').itemsize == 4
+            and hasattr(_sre_compiler, '_code') and hasattr(_sre_parser, 'parse'))
+
+
+def _url_pattern_texts(classes):
+    texts = set()
+    for ie in classes:
+        value = getattr(ie, '_VALID_URL', None)
+        for text in (value,) if isinstance(value, str) else (value if isinstance(value, (tuple, list)) else ()):
+            if isinstance(text, str):
+                texts.add(text)
+    return texts
+
+
+def _compiled_url_patterns(texts, payload):
+    # {pattern text: compiled pattern} from the cache payload, compiling what
+    # it lacks; the second value tells whether the cache lacked anything.
+    compiled = {}
+    if payload:
+        try:
+            stored = marshal.loads(payload)
+            for text in texts:
+                parts = stored.get(text)
+                if parts is not None:
+                    compiled[text] = _pattern_from_parts(text, parts)
+        except (ValueError, TypeError, EOFError, RuntimeError, AttributeError, OverflowError):
+            compiled = {}
+    missing = texts.difference(compiled)
+    new_parts = {}
+    for text in missing:
+        try:
+            new_parts[text] = _pattern_parts(text)
+            compiled[text] = _pattern_from_parts(text, new_parts[text])
+        except Exception:
+            compiled.pop(text, None)
+    return compiled, bool(missing), new_parts
+
+
+def _give_url_patterns(classes, compiled):
+    # Sets each extractor's compiled URL pattern where the engine keeps it,
+    # in the form the engine's own matching code leaves there: learnt from
+    # one extractor that the engine compiled itself, for every extractor that
+    # shares that matching code.
+    shapes = {}
+    for ie in classes:
+        match = getattr(getattr(ie, '_match_valid_url', None), '__func__', None)
+        if match is None or '_VALID_URL_RE' in ie.__dict__:
+            continue
+        value = getattr(ie, '_VALID_URL', None)
+        if match not in shapes:
+            if not isinstance(value, str):
+                continue
+            try:
+                ie._match_valid_url('')
+            except Exception:
+                shapes[match] = None
+                continue
+            kept = ie.__dict__.get('_VALID_URL_RE')
+            shapes[match] = tuple if isinstance(kept, tuple) else (re.Pattern if isinstance(kept, re.Pattern) else None)
+            continue
+        shape = shapes[match]
+        if shape is tuple:
+            texts = (value,) if isinstance(value, str) else value
+            if isinstance(texts, (tuple, list)) and texts and all(text in compiled for text in texts):
+                ie._VALID_URL_RE = tuple(compiled[text] for text in texts)
+        elif shape is re.Pattern and isinstance(value, str) and value in compiled:
+            ie._VALID_URL_RE = compiled[value]
+
+
+def _prepare_url_patterns():
+    global _url_patterns_ready
+    if _url_patterns_ready or _gen_extractor_classes is None:
+        return
+    _url_patterns_ready = True
+    if not _patterns_supported():
+        return
+    archive = _archive_digest()
+    path = _cache_file()
+    sections = _read_cache(path, archive) if archive and path else {}
+    classes = list(_gen_extractor_classes())
+    texts = _url_pattern_texts(classes)
+    compiled, lacked, new_parts = _compiled_url_patterns(texts, sections.get(_PATTERN_SECTION))
+    _give_url_patterns(classes, compiled)
+    if lacked and archive and path:
+        stored = {}
+        if sections.get(_PATTERN_SECTION):
+            try:
+                stored = marshal.loads(sections[_PATTERN_SECTION])
+            except (ValueError, TypeError, EOFError):
+                stored = {}
+        if not isinstance(stored, dict):
+            stored = {}
+        stored = {text: parts for text, parts in stored.items() if text in texts}
+        stored.update(new_parts)
+        sections[_PATTERN_SECTION] = marshal.dumps(stored)
+        _write_cache(path, archive, sections)
+
+
+# --- One TLS context per set of TLS options --------------------------------
+#
+# Every job makes a new engine object, and every engine object would build a
+# new TLS context and load the whole CA bundle into it. A context built from
+# the same options is the same immutable object, so one is kept per set of
+# options (verification on or off, legacy renegotiation, which CA store, the
+# key log file, the handler class using it) and handed to every later engine
+# that asks for that set. Contexts with a client certificate are never kept.
+# Engines lacking the functions wrapped here build their contexts themselves.
+
+_tls_contexts = {}
+
+
+def _tls_context_key(*parts):
+    key = parts + (os.environ.get('SSLKEYLOGFILE') or None,)
+    try:
+        hash(key)
+    except TypeError:
+        return None
+    return key
+
+
+def _share_request_handler_contexts():
+    # Engines with the networking package: every request handler builds its
+    # context in RequestHandler._make_sslcontext.
+    try:
+        from ReelsiftDll.networking.common import RequestHandler
+    except ImportError:
+        return False
+    build = RequestHandler.__dict__.get('_make_sslcontext')
+    if build is None or getattr(build, '_reelsift_shared', False):
+        return build is not None
+
+    def _make_sslcontext(self, legacy_ssl_support=None, **kwargs):
+        client = getattr(self, '_client_cert', None)
+        key = None
+        if not client and not kwargs:
+            legacy = legacy_ssl_support if legacy_ssl_support is not None else getattr(self, 'legacy_ssl_support', None)
+            key = _tls_context_key('handler', type(self), bool(getattr(self, 'verify', True)), bool(legacy),
+                                   bool(getattr(self, 'prefer_system_certs', False)))
+        context = _tls_contexts.get(key) if key is not None else None
+        if context is None:
+            context = build(self, legacy_ssl_support=legacy_ssl_support, **kwargs)
+            if key is not None and isinstance(context, ssl.SSLContext):
+                _tls_contexts[key] = context
+        return context
+
+    _make_sslcontext._reelsift_shared = True
+    RequestHandler._make_sslcontext = _make_sslcontext
+    return True
+
+
+def _share_opener_contexts():
+    # Older engines: YoutubeDL._setup_opener builds its HTTPS handler, and the
+    # context inside it, with make_HTTPS_handler of the engine's utils.
+    engine_module = sys.modules.get('ReelsiftDll.YoutubeDL')
+    utils = sys.modules.get('ReelsiftDll.utils')
+    build = getattr(engine_module, 'make_HTTPS_handler', None)
+    handler_class = getattr(utils, 'YoutubeDLHTTPSHandler', None)
+    if build is None or handler_class is None or getattr(build, '_reelsift_shared', False):
+        return
+
+    def make_HTTPS_handler(params, **kwargs):
+        key = None
+        if not params.get('client_certificate'):
+            key = _tls_context_key('opener', not params.get('nocheckcertificate'),
+                                   bool(params.get('legacyserverconnect')),
+                                   'no-certifi' in (params.get('compat_opts') or ()))
+        context = _tls_contexts.get(key) if key is not None else None
+        if context is not None:
+            return handler_class(params, context=context, **kwargs)
+        handler = build(params, **kwargs)
+        if key is not None and isinstance(getattr(handler, '_context', None), ssl.SSLContext):
+            _tls_contexts[key] = handler._context
+        return handler
+
+    make_HTTPS_handler._reelsift_shared = True
+    engine_module.make_HTTPS_handler = make_HTTPS_handler
+
+
+def _share_tls_contexts():
+    if not _share_request_handler_contexts():
+        _share_opener_contexts()
+
+
+_share_tls_contexts()
+
+
+# --- No collections in the first parser job --------------------------------
+#
+# The first parser job loads the real class of nearly every extractor (a
+# thousand modules), which the collector would walk again and again. That
+# job runs without collections; what it loaded is frozen afterwards like the
+# engine's import, and later jobs collect as usual.
+
+_first_parse_done = False
+
+
+def _first_parse_without_collections(sniff):
+    def job(*args, **kwargs):
+        global _first_parse_done
+        if _first_parse_done:
+            return sniff(*args, **kwargs)
+        _first_parse_done = True
+        enabled = _gc.isenabled()
+        _gc.disable()
+        try:
+            return sniff(*args, **kwargs)
+        finally:
+            _gc.freeze()
+            if enabled:
+                _gc.enable()
+    job.__name__ = sniff.__name__
+    job.__doc__ = sniff.__doc__
+    return job
+
+
+SniffingURL = _first_parse_without_collections(SniffingURL)
+
+
+# --- Warm start --------------------------------------------------------------
+#
+# For hosts that start the interpreter long before their first job: loads
+# the URL patterns and the real extractor classes, as the first parser job
+# would, so that this job costs what a later one does.
+
+def WarmUp():
+    global _first_parse_done
+    try:
+        enabled = _gc.isenabled()
+        _gc.disable()
+        try:
+            _prepare_url_patterns()
+            if _gen_extractor_classes is not None:
+                for ie in _gen_extractor_classes():
+                    getattr(ie, 'real_class', None)
+        finally:
+            _gc.freeze()
+            if enabled:
+                _gc.enable()
+        _first_parse_done = True
+        return "true"
+    except BaseException:
+        return traceback.format_exc()
+
+
+# --- Downloads at disk speed -------------------------------------------------
+#
+# The engine starts reading with 1 KiB blocks and resizes them after every
+# block up to 4 MiB; a fixed 512 KiB block keeps the reads and writes large
+# without the resizing. Blocks of 256 KiB to 1 MiB copy a local 1 GiB file
+# fastest (the block stays in the processor's cache between the socket read
+# and the file write); 4 MiB blocks took about twice as long. With progress printing off the engine still formats
+# its progress line for every block; the downloader subclass below skips
+# that while the line is printed nowhere. The reports to the host come from
+# the script's own hook, which sees the same values in the same order.
+
+_DOWNLOAD_BLOCK = 512 * 1024
+_quiet_downloaders = {}
+
+
+def _download_speed_options():
+    return {'buffersize': _DOWNLOAD_BLOCK, 'noresizebuffer': True}
+
+
+def _prints_progress(params):
+    return not params.get('noprogress') or bool(params.get('progress_template')) \
+        or bool(params.get('consoletitle')) or bool(params.get('logger'))
+
+
+def _quiet_downloader(downloader):
+    # The downloader class with a progress display that does nothing while
+    # the download runs, when nothing would show that display.
+    if not isinstance(downloader, type) or not callable(getattr(downloader, 'report_progress', None)):
+        return downloader
+    quiet = _quiet_downloaders.get(downloader)
+    if quiet is None:
+        def report_progress(self, s):
+            if s.get('status') == 'downloading' and not _prints_progress(self.params):
+                return
+            return downloader.report_progress(self, s)
+        quiet = type(downloader.__name__, (downloader,), {'report_progress': report_progress})
+        _quiet_downloaders[downloader] = quiet
+    return quiet

@@ -9,7 +9,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qtbase5-dev libqt5gui5 python3-dev yt-dlp ffmpeg
     libgtest-dev clang libclang-rt-14-dev
-    nginx-light tinyproxy curl time
+    nginx-light tinyproxy curl time openssl
 )
 
 missing=()

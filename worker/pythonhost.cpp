@@ -13,6 +13,15 @@ void yieldInterpreter()
     PyEval_RestoreThread(PyEval_SaveThread());
 }
 
+// Moves every object alive now out of the collector's reach, so that the
+// final collections of Py_Finalize do not walk the whole engine once more.
+void freezeObjects()
+{
+    PyRef gc(PyImport_ImportModule("gc"));
+    PyRef result(gc ? PyObject_CallMethod(gc.get(), "freeze", nullptr) : nullptr);
+    PyErr_Clear();
+}
+
 } // namespace
 
 void InitLizePython()
@@ -45,7 +54,9 @@ void FinalizePython()
 {
     if (!pythonReady || !Py_IsInitialized())
         return;
+    waitForWarmUp();
     PyGILState_Ensure();
+    freezeObjects();
     Py_Finalize();
 }
 
@@ -90,11 +101,18 @@ CallInterpreterLock::~CallInterpreterLock()
 
 void ParserThread::SetupModulePath()
 {
+    setupScriptPath();
+}
+
+void setupScriptPath()
+{
+    // Every job runs this: an entry already there is not added again, or the
+    // path would grow by three entries a job.
     static const char *const statements[] = {
         "import sys",
-        "sys.path.append('./')",
-        "sys.path.append('./Reeldll')",
-        "sys.path.insert(0,'./libReelsiftlib.so')",
+        "'./' in sys.path or sys.path.append('./')",
+        "'./Reeldll' in sys.path or sys.path.append('./Reeldll')",
+        "'./libReelsiftlib.so' in sys.path or sys.path.insert(0,'./libReelsiftlib.so')",
     };
     for (const char *statement : statements)
         PyRun_SimpleStringFlags(statement, nullptr);

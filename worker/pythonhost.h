@@ -7,6 +7,13 @@
 // False once the interpreter failed to start; no worker is created then.
 extern bool pythonReady;
 
+// Lets the interpreter find the script module and the engine in the archive
+// appended to the library. Only called while the interpreter's lock is held.
+void setupScriptPath();
+
+// Waits until a warm-up started by WarmUpPython has ended.
+void waitForWarmUp();
+
 // Holds the interpreter's lock for one job's script work. A thread that already
 // held the lock keeps it afterwards. Every exception still pending when the work
 // ends is discarded, never printed, so an exit request raised by the script

@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""The script module's process-wide speed-ups, driven in the interpreter the
+library embeds with the script and the engine imported from the library's
+own archive.
+
+    REELSIFT_LIBRARY=.../libReelsiftlib.so script_test.py [-v] [GROUP]
+
+Every check that imports the script runs in a child process of its own, with
+a cache folder of its own, so that each one starts as a fresh host does.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
+CHILD_TIMEOUT = 300            # seconds for one child process
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The child's preamble: the script module from the archive, as the library
+# imports it.
+PREAMBLE = textwrap.dedent("""
+    import json, os, re, sys
+    sys.path.insert(0, os.environ['REELSIFT_LIBRARY'])
+    import Reelsift
+""")
+
+
+def run_child(body, cache_home, extra_env=None):
+    """Runs PREAMBLE + body in a fresh interpreter; returns the JSON document
+    the body printed last."""
+    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+    env["REELSIFT_LIBRARY"] = LIBRARY
+    env["XDG_CACHE_HOME"] = cache_home
+    env.update(extra_env or {})
+    done = subprocess.run([sys.executable, "-c", PREAMBLE + textwrap.dedent(body)], env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=CHILD_TIMEOUT)
+    if done.returncode != 0:
+        raise AssertionError("child failed (%d):\n%s\n%s" % (done.returncode, done.stdout[-3000:], done.stderr[-3000:]))
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        if not LIBRARY or not os.path.exists(LIBRARY):
+            self.skipTest("REELSIFT_LIBRARY names no library")
+        self.scratch = tempfile.mkdtemp(prefix="reelsift-script-test.")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def cache_home(self, name="cache"):
+        return os.path.join(self.scratch, name)
+
+
+# Compares, in the child, every pattern the cache gave with a freshly
+# compiled one: the compiled programs, and the matches on the engine's own
+# test addresses of a sample of extractors (and of every extractor's address
+# against every sampled pattern).
+COMPARE = """
+    classes = list(Reelsift._gen_extractor_classes())
+    texts = Reelsift._url_pattern_texts(classes)
+    sections = Reelsift._read_cache(Reelsift._cache_file(), Reelsift._archive_digest())
+    payload = sections.get(Reelsift._PATTERN_SECTION)
+    compiled, lacked, _ = Reelsift._compiled_url_patterns(texts, payload)
+    sample = classes[::12]
+    urls = []
+    for ie in sample:
+        for test in (getattr(ie.real_class, '_TESTS', None) or [])[:3]:
+            if isinstance(test, dict) and isinstance(test.get('url'), str):
+                urls.append(test['url'])
+    urls += ['', 'http://127.0.0.1/', 'https://www.youtube.com/watch?v=BaW_jenozKc', 'not a url']
+    differences = []
+    checked = 0
+    for ie in sample:
+        value = ie._VALID_URL
+        for text in (value,) if isinstance(value, str) else (value or ()):
+            fresh = re.compile(text)
+            cached = compiled[text]
+            if cached != fresh or cached.groupindex != fresh.groupindex or cached.groups != fresh.groups:
+                differences.append(('program', ie.__name__))
+            for url in urls:
+                a, b = cached.match(url), fresh.match(url)
+                checked += 1
+                if (a and (a.span(), a.groupdict(), a.groups())) != (b and (b.span(), b.groupdict(), b.groups())):
+                    differences.append(('match', ie.__name__, url))
+    own = sum(1 for ie in sample for test in (getattr(ie.real_class, '_TESTS', None) or [])[:1]
+              if isinstance(test, dict) and isinstance(test.get('url'), str) and not test.get('only_matching') is None)
+    print(json.dumps({'from_cache': bool(payload), 'lacked': lacked, 'texts': len(texts),
+                      'compiled': len(compiled), 'checked': checked, 'urls': len(urls),
+                      'differences': differences[:20]}))
+"""
+
+# One parser-style preparation as the first job does it, then whether the
+# engine's classes hold the patterns and still recognise their own addresses.
+PREPARE = """
+    Reelsift._prepare_url_patterns()
+    classes = list(Reelsift._gen_extractor_classes())
+    given = sum(1 for ie in classes if '_VALID_URL_RE' in ie.__dict__)
+    wrong = []
+    for ie in classes[::25]:
+        for test in (getattr(ie.real_class, '_TESTS', None) or [])[:1]:
+            if isinstance(test, dict) and isinstance(test.get('url'), str) and ie.suitable(test['url']) is False:
+                wrong.append((ie.__name__, test['url']))
+    path = Reelsift._cache_file()
+    print(json.dumps({'given': given, 'classes': len(classes), 'wrong': wrong,
+                      'cache_exists': os.path.exists(path)}))
+"""
+
+
+class PatternCache(Scratch):
+    def test_cached_patterns_match_like_fresh_ones(self):
+        home = self.cache_home()
+        first = run_child(PREPARE, home)
+        self.assertTrue(first["cache_exists"], "the first process writes the cache")
+        self.assertGreater(first["given"], 1000)
+        self.assertEqual(first["wrong"], [])
+        result = run_child(COMPARE, home)
+        self.assertTrue(result["from_cache"], "the second process reads the cache")
+        self.assertFalse(result["lacked"], "the cache holds every URL pattern")
+        self.assertEqual(result["compiled"], result["texts"])
+        self.assertGreater(result["urls"], 50)
+        self.assertGreater(result["checked"], 5000)
+        self.assertEqual(result["differences"], [])
+        again = run_child(PREPARE, home)
+        self.assertGreater(again["given"], 1000)
+        self.assertEqual(again["wrong"], [])
+
+    def test_damaged_cache_is_ignored_and_rewritten(self):
+        home = self.cache_home()
+        run_child(PREPARE, home)
+        path = os.path.join(home, "reelsift", "engine.cache")
+        good = open(path, "rb").read()
+        cases = {
+            "truncated to half": good[:len(good) // 2],
+            "truncated in the header": good[:30],
+            "empty": b"",
+            "a byte changed at the end": good[:-1] + bytes([good[-1] ^ 0xFF]),
+            "a byte changed in the middle": good[:len(good) // 2] + bytes([good[len(good) // 2] ^ 0x01])
+                                              + good[len(good) // 2 + 1:],
+            "a byte changed in the index": good[:40] + bytes([good[40] ^ 0x01]) + good[41:],
+            "another format version": good[:16] + b"\x63" + good[17:],
+            "not a cache": b"garbage" * 1000,
+        }
+        for name, data in cases.items():
+            with self.subTest(name):
+                with open(path, "wb") as f:
+                    f.write(data)
+                result = run_child(COMPARE, home)
+                self.assertFalse(result["from_cache"], "a damaged cache gives nothing")
+                self.assertEqual(result["differences"], [])
+                self.assertEqual(result["compiled"], result["texts"])
+                prepared = run_child(PREPARE, home)
+                self.assertGreater(prepared["given"], 1000)
+                self.assertEqual(prepared["wrong"], [])
+                rewritten = run_child(COMPARE, home)
+                self.assertTrue(rewritten["from_cache"], "the damaged cache was rewritten")
+                self.assertFalse(rewritten["lacked"])
+                self.assertEqual(rewritten["differences"], [])
+
+    def test_cache_from_another_interpreter_or_archive_is_ignored(self):
+        home = self.cache_home()
+        body = """
+            archive = Reelsift._archive_digest()
+            data = Reelsift._cache_bytes(archive, {'url-patterns': b'x'})
+            same = Reelsift._cache_sections(data, archive)
+            other_archive = Reelsift._cache_sections(data, '0' * 32)
+            Reelsift._interpreter_key = lambda: 'another interpreter'
+            other_python = Reelsift._cache_sections(data, archive)
+            print(json.dumps({'same': list(same), 'archive': list(other_archive), 'python': list(other_python)}))
+        """
+        result = run_child(body, home)
+        self.assertEqual(result, {"same": ["url-patterns"], "archive": [], "python": []})
+
+    def test_unusable_cache_folder_costs_no_failure(self):
+        blocker = os.path.join(self.scratch, "a-file")
+        with open(blocker, "w") as f:
+            f.write("not a folder")
+        for name, home in {"below a file": os.path.join(blocker, "cache"), "relative": "relative/cache"}.items():
+            with self.subTest(name):
+                result = run_child(PREPARE, home, {"HOME": os.path.join(blocker, "home")})
+                self.assertGreater(result["given"], 1000)
+                self.assertEqual(result["wrong"], [])
+                self.assertFalse(result["cache_exists"])
+
+
+# A page with one video, served over TLS with a self-signed certificate by a
+# small server of the child's own on 127.0.0.1.
+TLS_SERVER = """
+    import http.server, ssl, threading
+    page = b'<html><head><title>tls page</title></head><body><video src="/clip.mp4"></video></body></html>'
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = page if self.path.endswith('.html') else b'\\0' * 1024
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/html' if self.path.endswith('.html') else 'video/mp4')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        def log_message(self, *args):
+            pass
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.environ['TEST_CERT'], os.environ['TEST_KEY'])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.timeout = 5
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = 'https://localhost:%d/page.html' % server.server_address[1]
+
+    def insecure_job():
+        ydl = Reelsift._new_engine({'quiet': True, 'no_warnings': True, 'skip_download': True,
+                                    'nocheckcertificate': True, 'ignoreerrors': False})
+        try:
+            info = ydl.extract_info(url, False)
+            return 'ok' if str(info.get('title')).startswith('tls page') else 'wrong:%s' % info.get('title')
+        except BaseException as e:
+            return 'failed:%s' % e
+
+    def secure_job():
+        # The engine reports the failure on standard error and answers null.
+        import contextlib, io
+        errors = io.StringIO()
+        with contextlib.redirect_stderr(errors):
+            text = Reelsift.SniffingURL(url)
+        if text.startswith('{'):
+            return 'ok:%s' % json.loads(text).get('title')
+        failure = text + errors.getvalue()
+        return 'verify-failed' if 'CERTIFICATE_VERIFY_FAILED' in failure else 'failed:' + failure[-300:]
+
+    outcomes = [(name, {'secure': secure_job, 'insecure': insecure_job}[name]()) for name in ORDER]
+    server.shutdown()
+    print(json.dumps({'outcomes': outcomes, 'contexts': len(Reelsift._tls_contexts)}))
+"""
+
+
+class TlsContexts(Scratch):
+    def setUp(self):
+        super().setUp()
+        self.cert = os.path.join(self.scratch, "cert.pem")
+        self.key = os.path.join(self.scratch, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=localhost", "-keyout", self.key, "-out", self.cert],
+                       check=True, capture_output=True, timeout=60)
+
+    def test_verification_holds_on_every_job_and_insecure_contexts_stay_apart(self):
+        orders = {
+            "secure jobs only": ["secure"] * 4,
+            "insecure first": ["insecure", "secure", "insecure", "secure", "secure"],
+            "secure first": ["secure", "insecure", "secure", "insecure"],
+        }
+        for name, order in orders.items():
+            with self.subTest(name):
+                body = "ORDER = %r\n" % order + textwrap.dedent(TLS_SERVER)
+                result = run_child(body, self.cache_home(), {"TEST_CERT": self.cert, "TEST_KEY": self.key})
+                expected = [[job, "verify-failed" if job == "secure" else "ok"] for job in order]
+                self.assertEqual(result["outcomes"], expected)
+                # One context per set of options, however many jobs ran.
+                self.assertEqual(result["contexts"], len(set(order)))
+
+
+if __name__ == "__main__":
+    unittest.main()
