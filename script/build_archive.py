@@ -64,7 +64,7 @@ def engine_module(args):
     try:
         code = compile(source, name, 'exec', dont_inherit=True, optimize=0)
     except SyntaxError as error:
-        raise engine_rename.RenameError(name, error.lineno or 1, 'syntax error: %s' % error.msg) from None
+        raise engine_rename.RenameError('%s:%d: syntax error: %s' % (name, error.lineno or 1, error.msg)) from None
     # Unchecked hash-based bytecode: valid without comparing times with the source.
     source_hash = importlib.util.source_hash(source)
     pyc = importlib.util.MAGIC_NUMBER + struct.pack('<I', 1) + source_hash + marshal.dumps(code)

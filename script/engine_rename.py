@@ -32,22 +32,27 @@ _NAMES_PACKAGE = re.compile(r'%s(\.|\Z)' % OLD)
 
 
 class RenameError(Exception):
-    """A reference to the engine's package that cannot be renamed."""
+    """A module that cannot be renamed; the text starts with its file and line."""
 
-    def __init__(self, file, line, what):
-        super().__init__('%s:%d: %s' % (file, line, what))
+
+def _error(file, line, what):
+    # One text argument, so that the error crosses process boundaries intact.
+    return RenameError('%s:%d: %s' % (file, line, what))
 
 
 def rename(source, file):
     """The module's source bytes with its references to the package renamed."""
     try:
+        # The parser names the line of a syntax error better than the tokenizer.
+        ast.parse(source, file)
         encoding, _ = tokenize.detect_encoding(io.BytesIO(source).readline)
         text = source.decode(encoding)
         tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
                   if t.type not in (tokenize.NL, tokenize.COMMENT)]
-    except (SyntaxError, UnicodeDecodeError, tokenize.TokenError) as error:
-        line = getattr(error, 'lineno', None) or (error.args[1][0] if len(error.args) > 1 else 1)
-        raise RenameError(file, line, 'cannot read the module: %s' % error.args[0]) from None
+    except SyntaxError as error:
+        raise _error(file, error.lineno or 1, 'syntax error: %s' % error.msg) from None
+    except (UnicodeDecodeError, ValueError, tokenize.TokenError) as error:
+        raise _error(file, 1, 'cannot read the module: %s' % error) from None
     edits = _import_edits(tokens) + _string_edits(tokens)
     renamed = _apply(text, edits)
     check_no_reference(renamed, file)
@@ -153,23 +158,23 @@ def check_no_reference(text, file):
     try:
         tree = ast.parse(text, file)
     except SyntaxError as error:
-        raise RenameError(file, error.lineno or 1, 'syntax error: %s' % error.msg) from None
+        raise _error(file, error.lineno or 1, 'syntax error: %s' % error.msg) from None
     for node in ast.walk(tree):
         if isinstance(node, ast.Import):
             if any(_NAMES_PACKAGE.match(alias.name) for alias in node.names):
-                raise RenameError(file, node.lineno, 'an import of %s is left' % OLD)
+                raise _error(file, node.lineno, 'an import of %s is left' % OLD)
         elif isinstance(node, ast.ImportFrom):
             if node.level == 0 and node.module and _NAMES_PACKAGE.match(node.module):
-                raise RenameError(file, node.lineno, 'an import from %s is left' % OLD)
+                raise _error(file, node.lineno, 'an import from %s is left' % OLD)
         elif isinstance(node, ast.Constant) and isinstance(node.value, (str, bytes)):
             value = node.value if isinstance(node.value, str) else node.value.decode('latin-1')
             if _NAMES_PACKAGE.match(value):
-                raise RenameError(file, node.lineno, 'a string naming %s is left' % OLD)
+                raise _error(file, node.lineno, 'a string naming %s is left' % OLD)
         elif isinstance(node, ast.JoinedStr) and node.values:
             first = node.values[0]
             if isinstance(first, ast.Constant) and _NAMES_PACKAGE.match(str(first.value)):
-                raise RenameError(file, node.lineno, 'a formatted string naming %s is left' % OLD)
+                raise _error(file, node.lineno, 'a formatted string naming %s is left' % OLD)
         elif isinstance(node, ast.Call) and _import_call(node) and node.args:
             argument = node.args[0]
             if not isinstance(argument, ast.Constant) and OLD in ast.unparse(argument):
-                raise RenameError(file, node.lineno, 'a computed module name mentions %s' % OLD)
+                raise _error(file, node.lineno, 'a computed module name mentions %s' % OLD)
