@@ -30,6 +30,7 @@ import sys
 import tempfile
 import zipfile
 from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
 
 try:
     from . import engine_rename, engine_source  # the copy inside a library's archive
@@ -94,6 +95,8 @@ def engine_entries(engine):
             compiled = list(pool.map(engine_module, sources, chunksize=32))
     except engine_rename.RenameError as error:
         raise ArchiveError('%s: %s' % (engine.origin, error)) from None
+    except BrokenProcessPool:
+        raise ArchiveError('a worker process of the builder ended abruptly') from None
     entries = {}
     for name, (source, pyc) in zip(names, compiled):
         archived = PACKAGE + '/' + name
