@@ -59,11 +59,15 @@ def module_pyc(path, name):
 
 
 def engine_module(args):
-    """The renamed source of one engine module and its compiled form."""
-    name, source = args
+    """The renamed source of one engine module and its compiled form.
+
+    `name` is the module's path in the package as the user has it, for
+    messages; `archived` its path in the archive, which tracebacks show.
+    """
+    name, archived, source = args
     source = engine_rename.rename(source, name)
     try:
-        code = compile(source, name, 'exec', dont_inherit=True, optimize=0)
+        code = compile(source, archived, 'exec', dont_inherit=True, optimize=0)
     except SyntaxError as error:
         raise engine_rename.RenameError('%s:%d: syntax error: %s' % (name, error.lineno or 1, error.msg)) from None
     # Unchecked hash-based bytecode: valid without comparing times with the source.
@@ -89,7 +93,7 @@ def tool_entries():
 
 def engine_entries(engine):
     names = sorted(engine.files)
-    sources = [(engine_source.PACKAGE + '/' + name, engine.files[name]) for name in names]
+    sources = [(engine_source.PACKAGE + '/' + name, PACKAGE + '/' + name, engine.files[name]) for name in names]
     try:
         with ProcessPoolExecutor(max_workers=min(os.cpu_count() or 1, 8)) as pool:
             compiled = list(pool.map(engine_module, sources, chunksize=32))

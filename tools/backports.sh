@@ -64,7 +64,7 @@ if [[ -n $entry ]]; then
         echo "URIs: $uris"
         echo "Suites: $suite"
         echo "Components: main"
-        [[ -n $signed ]] && echo "Signed-By: $signed"
+        if [[ -n $signed ]]; then echo "Signed-By: $signed"; fi
     } >"$ours.tmp"
     mv "$ours.tmp" "$ours"
 else

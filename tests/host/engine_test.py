@@ -131,7 +131,7 @@ class EngineTestCase(unittest.TestCase):
         records = json.loads(result.stdout)
         self.assertEqual([r["Title"] for r in records], [self.site["html5_title"] + " (1)"])
         self.assertEqual([r["EngineVersion"] for r in records], [version])
-        out = os.path.join(self.work, "out-" + version)
+        out = tempfile.mkdtemp(prefix="out-", dir=self.work)
         result = self.run_program("get", self.site["base"] + self.site["clip_mp4"], "--out", out, "--name", "clip")
         self.assertExit(result, EXIT_SUCCESS)
         self.assertEqual(sha256_of(os.path.join(out, "clip.mp4")), self.site["clip_mp4_sha256"])
