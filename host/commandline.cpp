@@ -18,11 +18,12 @@ struct Parser {
     QCommandLineOption name{QStringLiteral("name"), QString(), QStringLiteral("NAME")};
     QCommandLineOption noMerge{QStringLiteral("no-merge")};
     QCommandLineOption timeout{QStringLiteral("timeout"), QString(), QStringLiteral("S")};
+    QCommandLineOption version{QStringLiteral("version")};
 
     Parser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout});
+        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout, version});
     }
 };
 
@@ -100,10 +101,36 @@ QString checkCommandOptions(const Parser &p, const Options &options)
     return {};
 }
 
+// 'engine' alone, or 'engine install SOURCE'; only --log-dir goes with them.
+QString readEngineCommand(const Parser &p, const QStringList &words, Options &options)
+{
+    for (const QCommandLineOption *o : {&p.proxy, &p.thumbnails, &p.json, &p.format, &p.entry, &p.out, &p.name, &p.noMerge,
+                                           &p.timeout}) {
+        if (p.parser.isSet(*o))
+            return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
+    }
+    if (words.size() == 1) {
+        options.command = Command::Engine;
+        return {};
+    }
+    if (words.at(1) != QLatin1String("install"))
+        return QStringLiteral("unknown engine command '%1'").arg(words.at(1));
+    if (words.size() != 3) {
+        return words.size() < 3 ? QStringLiteral("'engine install' needs a folder, wheel or zip program")
+                                : QStringLiteral("unexpected argument '%1'").arg(words.at(3));
+    }
+    if (words.at(2).isEmpty())
+        return QStringLiteral("'engine install' needs a folder, wheel or zip program");
+    options.command = Command::EngineInstall;
+    options.engineSource = words.at(2);
+    return {};
+}
+
 Options readOptions(const Parser &p)
 {
     Options options;
     options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
     if (p.parser.isSet(p.proxy)) {
         QString error; // reported by checkCommandOptions()
         options.proxy = readProxy(p.parser.value(p.proxy), &error);
@@ -139,7 +166,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return line;
     }
     line.options = readOptions(p);
-    if (line.options.help)
+    if (line.options.help || line.options.version)
         return line;
 
     const QStringList words = p.parser.positionalArguments();
@@ -148,6 +175,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return line;
     }
     const QString &command = words.constFirst();
+    if (command == QLatin1String("engine")) {
+        line.error = readEngineCommand(p, words, line.options);
+        return line;
+    }
     if (command == QLatin1String("info")) {
         line.options.command = Command::Info;
     } else if (command == QLatin1String("get")) {
@@ -177,13 +208,20 @@ QString usageText()
         "Usage: reelsift info URL [--proxy P] [--thumbnails DIR] [--json] [--log-dir DIR]\n"
         "       reelsift get URL [--format N] [--entry K] [--out DIR] [--name NAME]\n"
         "                        [--proxy P] [--no-merge] [--thumbnails DIR] [--log-dir DIR]\n"
-        "       reelsift --help\n"
+        "       reelsift engine [install SOURCE]\n"
+        "       reelsift --help | --version\n"
         "\n"
         "Finds the videos on a web page (info) and downloads one of them (get).\n"
         "\n"
         "Commands:\n"
         "  info URL          print each video's title, duration, thumbnail and renditions\n"
         "  get URL           download one rendition of one video\n"
+        "  engine            print the version of the yt-dlp engine inside the library\n"
+        "                    and where it came from\n"
+        "  engine install SOURCE\n"
+        "                    replace that engine with another yt-dlp: a folder holding\n"
+        "                    the yt_dlp package, a wheel (.whl) or the single-file\n"
+        "                    zip program; no rebuild needed\n"
         "\n"
         "Options:\n"
         "  --proxy P         send the requests through the HTTP proxy P (host:port\n"
@@ -202,6 +240,7 @@ QString usageText()
         "  --timeout S       give up reading the page after S seconds\n"
         "                    (default: 120; 0: no limit)\n"
         "  -h, --help        show this text\n"
+        "  --version         print the program's and the engine's versions\n"
         "\n"
         "Ctrl-C stops a download and keeps the partial file; the same command\n"
         "resumes it. A pair is merged with ffmpeg without re-encoding.\n"

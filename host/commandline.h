@@ -7,6 +7,8 @@ enum class Command {
     None,
     Info,
     Get,
+    Engine,        // print the packed engine's version and origin
+    EngineInstall, // put the engine at engineSource into the library file
 };
 
 // What the user asked for. Folder texts are as given until makePathsAbsolute().
@@ -24,6 +26,8 @@ struct Options {
     bool json = false;
     bool noMerge = false;
     bool help = false;
+    bool version = false;
+    QString engineSource;
 };
 
 struct CommandLine {

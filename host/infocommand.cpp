@@ -2,8 +2,10 @@
 
 #include "console.h"
 #include "enginesession.h"
+#include "engineversion.h"
 #include "exitcodes.h"
 #include "inforeport.h"
+#include "libraryhome.h"
 #include "parserjob.h"
 #include "stopsignals.h"
 
@@ -34,7 +36,7 @@ void InfoCommand::onParsed()
         return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage()));
     if (records.isEmpty())
         return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
-    Console::out(m_options.json ? infoJson(records) : infoText(records).toUtf8());
+    Console::out(m_options.json ? infoJson(records, readEngineInfo(libraryFile()).version) : infoText(records).toUtf8());
     finish(ExitSuccess);
 }
 

@@ -51,7 +51,7 @@ void writePair(JsonWriter &json, const RenditionPair &pair)
     json.endObject();
 }
 
-void writeRecord(JsonWriter &json, const VideoRecord &record)
+void writeRecord(JsonWriter &json, const VideoRecord &record, const QString &engineVersion)
 {
     json.beginObject();
     json.key(QStringLiteral("Duration"));
@@ -72,17 +72,19 @@ void writeRecord(JsonWriter &json, const VideoRecord &record)
     for (const RenditionPair &pair : record.requestedFormats)
         writePair(json, pair);
     json.endArray();
+    json.key(QStringLiteral("EngineVersion"));
+    json.value(engineVersion);
     json.endObject();
 }
 
 } // namespace
 
-QByteArray infoJson(const QList<VideoRecord> &records)
+QByteArray infoJson(const QList<VideoRecord> &records, const QString &engineVersion)
 {
     JsonWriter json;
     json.beginArray();
     for (const VideoRecord &record : records)
-        writeRecord(json, record);
+        writeRecord(json, record, engineVersion);
     json.endArray();
     return json.text();
 }

@@ -13,12 +13,18 @@ const char *const kCallbackLibrary = "libDownloadCallback.so";
 
 } // namespace
 
-QString libraryFolder()
+QString libraryFile()
 {
     Dl_info where{};
     if (dladdr(reinterpret_cast<void *>(&Creat), &where) == 0 || !where.dli_fname)
         return {};
-    return QFileInfo(QFile::decodeName(where.dli_fname)).canonicalPath();
+    return QFileInfo(QFile::decodeName(where.dli_fname)).canonicalFilePath();
+}
+
+QString libraryFolder()
+{
+    const QString file = libraryFile();
+    return file.isEmpty() ? QString() : QFileInfo(file).path();
 }
 
 QString enterLibraryFolder()

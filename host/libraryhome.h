@@ -10,3 +10,6 @@ QString enterLibraryFolder();
 
 // The folder of the loaded libReelsiftlib.so, absolute, or empty.
 QString libraryFolder();
+
+// The loaded libReelsiftlib.so itself, absolute with links resolved, or empty.
+QString libraryFile();

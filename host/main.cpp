@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "console.h"
+#include "enginecommand.h"
 #include "enginesession.h"
 #include "exitcodes.h"
 #include "getcommand.h"
@@ -42,6 +43,13 @@ int main(int argc, char *argv[])
         Console::fail(QStringLiteral("%1 (see reelsift --help)").arg(line.error));
         return ExitUsage;
     }
+
+    if (line.options.version)
+        return printVersion(libraryFile());
+    if (line.options.command == Command::Engine)
+        return printEngine(libraryFile());
+    if (line.options.command == Command::EngineInstall)
+        return installEngine(libraryFile(), line.options.engineSource);
 
     Options options = line.options;
     makePathsAbsolute(options);

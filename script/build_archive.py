@@ -4,63 +4,76 @@ The archive holds the script module compiled as Reelsift.pyc at its root and
 the engine package under the import name ReelsiftDll: every source file, its
 compiled form in __pycache__ as the interpreter names it, and a compiled
 NAME.pyc beside each NAME.py, which is the only compiled form the zip importer
-uses. Run it with the interpreter whose library is embedded: the bytecode must
-be that interpreter's.
+uses. engine.json (stored, not compressed) says which engine it is and where it
+came from; ReelsiftBuild holds this builder, so that an installed library can
+take another engine without the project's sources. Run it with the
+interpreter whose library is embedded: the bytecode must be that interpreter's.
 
-    build_archive.py SCRIPT ENGINE_DIR OUTPUT        build the archive
+    build_archive.py SCRIPT ENGINE OUTPUT            build the archive
     build_archive.py --append LIBRARY ARCHIVE        append it to the library
+    build_archive.py --replace LIBRARY ENGINE        put another engine into a library
 
-The same inputs give the same bytes: entries are sorted, carry a fixed time,
-and the engine's bytecode is hash-based, so it does not depend on file times.
+ENGINE is a folder that is or holds the yt_dlp package, a wheel, or the
+engine's single-file program. The same inputs give the same bytes: entries are
+sorted, carry a fixed time, and the engine's bytecode is hash-based, so it does
+not depend on file times.
 """
 
 import importlib.util
 import io
+import json
+import marshal
 import os
-import re
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
 
-PACKAGE = 'ReelsiftDll'
+try:
+    from . import engine_rename, engine_source  # the copy inside a library's archive
+except ImportError:
+    import engine_rename
+    import engine_source
+
+PACKAGE = engine_rename.NEW
+TOOLS = 'ReelsiftBuild'
 ENTRY_TIME = (1980, 1, 1, 0, 0, 0)
-# The engine names its own modules in a few strings (lazy extractor classes
-# import their real module by name); those must stay inside the archive.
-SELF_REFERENCE = re.compile(rb"""(['"])yt_dlp\.""")
+METADATA = 'engine.json'
+CHECK_TIMEOUT = 300
 
 
-def script_pyc(path):
+class ArchiveError(Exception):
+    """A build or replacement that cannot go ahead; the text says why."""
+
+
+def module_pyc(path, name):
     source = open(path, 'rb').read()
     stat = os.stat(path)
-    code = compile(source, 'Reelsift.py', 'exec', dont_inherit=True, optimize=0)
-    import marshal
+    code = compile(source, name, 'exec', dont_inherit=True, optimize=0)
     header = importlib.util.MAGIC_NUMBER + struct.pack(
         '<III', 0, int(stat.st_mtime) & 0xFFFFFFFF, len(source) & 0xFFFFFFFF)
     return header + marshal.dumps(code)
 
 
-def engine_pyc(args):
-    name, source = args
-    import marshal
-    code = compile(source, name, 'exec', dont_inherit=True, optimize=0)
+def engine_module(args):
+    """The renamed source of one engine module and its compiled form.
+
+    `name` is the module's path in the package as the user has it, for
+    messages; `archived` its path in the archive, which tracebacks show.
+    """
+    name, archived, source = args
+    source = engine_rename.rename(source, name)
+    try:
+        code = compile(source, archived, 'exec', dont_inherit=True, optimize=0)
+    except SyntaxError as error:
+        raise engine_rename.RenameError('%s:%d: syntax error: %s' % (name, error.lineno or 1, error.msg)) from None
     # Unchecked hash-based bytecode: valid without comparing times with the source.
     source_hash = importlib.util.source_hash(source)
-    return importlib.util.MAGIC_NUMBER + struct.pack('<I', 1) + source_hash + marshal.dumps(code)
-
-
-def engine_sources(engine_dir):
-    sources = []
-    for root, dirs, files in os.walk(engine_dir):
-        dirs[:] = sorted(d for d in dirs if d != '__pycache__')
-        for file in sorted(files):
-            if not file.endswith('.py'):
-                continue
-            path = os.path.join(root, file)
-            relative = os.path.relpath(path, engine_dir).replace(os.sep, '/')
-            source = SELF_REFERENCE.sub(rb'\1' + PACKAGE.encode() + b'.', open(path, 'rb').read())
-            sources.append((PACKAGE + '/' + relative, source))
-    return sources
+    pyc = importlib.util.MAGIC_NUMBER + struct.pack('<I', 1) + source_hash + marshal.dumps(code)
+    return source, pyc
 
 
 def cache_name(name):
@@ -68,31 +81,62 @@ def cache_name(name):
     return '%s/__pycache__/%s.%s.pyc' % (folder, file[:-3], sys.implementation.cache_tag)
 
 
-def add(archive, name, data):
-    info = zipfile.ZipInfo(name, ENTRY_TIME)
-    info.compress_type = zipfile.ZIP_DEFLATED
-    info.external_attr = 0o644 << 16
-    archive.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
+def tool_entries():
+    """This builder, for a library that later takes another engine."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    entries = {TOOLS + '/__init__.py': b''}
+    for module in ('build_archive', 'engine_rename', 'engine_source'):
+        name = '%s/%s.py' % (TOOLS, module)
+        entries[name[:-3] + '.pyc'] = module_pyc(os.path.join(here, module + '.py'), name)
+    return entries
 
 
-def build(script, engine_dir, output):
-    sources = engine_sources(engine_dir)
-    if not any(name == PACKAGE + '/__init__.py' for name, _ in sources):
-        sys.exit('build_archive: %s holds no engine package' % engine_dir)
-    with ProcessPoolExecutor() as pool:
-        compiled = list(pool.map(engine_pyc, sources, chunksize=32))
+def engine_entries(engine):
+    names = sorted(engine.files)
+    sources = [(engine_source.PACKAGE + '/' + name, PACKAGE + '/' + name, engine.files[name]) for name in names]
+    try:
+        with ProcessPoolExecutor(max_workers=min(os.cpu_count() or 1, 8)) as pool:
+            compiled = list(pool.map(engine_module, sources, chunksize=32))
+    except engine_rename.RenameError as error:
+        raise ArchiveError('%s: %s' % (engine.origin, error)) from None
+    except BrokenProcessPool:
+        raise ArchiveError('a worker process of the builder ended abruptly') from None
+    entries = {}
+    for name, (source, pyc) in zip(names, compiled):
+        archived = PACKAGE + '/' + name
+        entries[archived] = source
+        entries[archived[:-3] + '.pyc'] = pyc
+        entries[cache_name(archived)] = pyc
+    metadata = {'engine': 'yt-dlp', 'version': engine.version, 'source': engine.origin, 'kind': engine.kind}
+    entries[METADATA] = json.dumps(metadata, sort_keys=True).encode() + b'\n'
+    return entries
 
-    entries = {'Reelsift.pyc': script_pyc(script)}
-    for (name, source), pyc in zip(sources, compiled):
-        entries[name] = source
-        entries[name[:-3] + '.pyc'] = pyc
-        entries[cache_name(name)] = pyc
 
+def archive_bytes(entries):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, 'w') as archive:
         for name in sorted(entries):
-            add(archive, name, entries[name])
-    data = buffer.getvalue()
+            info = zipfile.ZipInfo(name, ENTRY_TIME)
+            info.external_attr = 0o644 << 16
+            # The metadata stays stored so that a reader needs no inflater.
+            method = zipfile.ZIP_STORED if name == METADATA else zipfile.ZIP_DEFLATED
+            info.compress_type = method
+            archive.writestr(info, entries[name], compress_type=method, compresslevel=9)
+    return buffer.getvalue()
+
+
+def read_engine(source):
+    try:
+        return engine_source.read(source)
+    except engine_source.SourceError as error:
+        raise ArchiveError(str(error)) from None
+
+
+def build(script, engine_dir, output):
+    entries = {'Reelsift.pyc': module_pyc(script, 'Reelsift.py')}
+    entries.update(tool_entries())
+    entries.update(engine_entries(read_engine(engine_dir)))
+    data = archive_bytes(entries)
     if os.path.exists(output) and open(output, 'rb').read() == data:
         return
     with open(output + '.tmp', 'wb') as out:
@@ -105,13 +149,98 @@ def append(library, archive):
         out.write(open(archive, 'rb').read())
 
 
+def archive_start(data):
+    """Where the archive appended to a library file begins."""
+    end = data.rfind(b'PK\x05\x06', max(0, len(data) - 65536 - 22))
+    if end < 0 or len(data) < end + 22:
+        raise ArchiveError('the library holds no script archive')
+    directory_size, directory_offset = struct.unpack('<II', data[end + 12:end + 20])
+    start = end - directory_size - directory_offset
+    if start < 0 or data[start:start + 4] != b'PK\x03\x04':
+        raise ArchiveError('the library\'s script archive is damaged')
+    return start
+
+
+# Runs in a fresh interpreter of the embedded kind: the new library's script
+# and engine import, an engine object can be made, and no module comes from
+# anywhere but the new file.
+_CHECK = r"""
+import sys
+library = sys.argv[1]
+sys.path.insert(0, library)
+import Reelsift, ReelsiftDll
+Reelsift._new_engine({'quiet': True})
+stray = sorted(n for n, m in sys.modules.items()
+               if n.split('.')[0] == 'yt_dlp'
+               or (n.split('.')[0] in ('Reelsift', 'ReelsiftDll') and not (getattr(m, '__file__', '') or '').startswith(library)))
+if stray:
+    sys.exit('modules from outside the new library: %s' % ', '.join(stray[:5]))
+"""
+
+
+def check_library(path):
+    try:
+        done = subprocess.run([sys.executable, '-I', '-c', _CHECK, path], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=CHECK_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise ArchiveError('the new engine did not finish importing in %d s' % CHECK_TIMEOUT) from None
+    if done.returncode != 0:
+        lines = (done.stderr or done.stdout).strip().splitlines()
+        raise ArchiveError('the new engine does not work: %s' % (lines[-1] if lines else 'exit status %d' % done.returncode))
+
+
+def replace_engine(library, source):
+    """Puts the engine at `source` into `library`, or leaves the library as it was.
+
+    The new file is written beside the old one, checked, flushed to disk and
+    renamed over it: a process that has the old file loaded keeps its copy.
+    """
+    engine = read_engine(source)
+    library = os.path.realpath(library)
+    with open(library, 'rb') as file:
+        data = file.read()
+    start = archive_start(data)
+    with zipfile.ZipFile(io.BytesIO(data[start:])) as old:
+        kept = {name: old.read(name) for name in old.namelist()
+                if name != METADATA and name.split('/')[0] != PACKAGE}
+    if 'Reelsift.pyc' not in kept:
+        raise ArchiveError('the library\'s script archive holds no script module')
+    kept.update(engine_entries(engine))
+    new_data = data[:start] + archive_bytes(kept)
+
+    folder = os.path.dirname(library)
+    handle, temporary = tempfile.mkstemp(prefix='.' + os.path.basename(library) + '.', dir=folder)
+    try:
+        with os.fdopen(handle, 'wb') as out:
+            out.write(new_data)
+            out.flush()
+            os.fchmod(out.fileno(), os.stat(library).st_mode & 0o7777)
+            os.fsync(out.fileno())
+        check_library(temporary)
+        os.replace(temporary, library)
+    except BaseException:
+        if os.path.exists(temporary):
+            os.unlink(temporary)
+        raise
+    directory = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(directory)
+    finally:
+        os.close(directory)
+
+
 def main(argv):
-    if len(argv) == 4 and argv[1] == '--append':
-        append(argv[2], argv[3])
-    elif len(argv) == 4:
-        build(argv[1], argv[2], argv[3])
-    else:
-        sys.exit(__doc__)
+    try:
+        if len(argv) == 4 and argv[1] == '--append':
+            append(argv[2], argv[3])
+        elif len(argv) == 4 and argv[1] == '--replace':
+            replace_engine(argv[2], argv[3])
+        elif len(argv) == 4:
+            build(argv[1], argv[2], argv[3])
+        else:
+            sys.exit(__doc__)
+    except (ArchiveError, OSError) as error:
+        sys.exit('build_archive: %s' % error)
 
 
 if __name__ == '__main__':

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qtbase5-dev libqt5gui5 python3-dev yt-dlp ffmpeg
+    qtbase5-dev libqt5gui5 python3-dev ffmpeg
     libgtest-dev clang libclang-rt-14-dev
     nginx-light tinyproxy curl time openssl
 )
@@ -27,6 +27,11 @@ if ((${#missing[@]})); then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The engine: the newest yt-dlp that Debian packages for this release, which
+# is the one in the release's backports suite when that suite carries it.
+tools/backports.sh
+tools/install-engine.sh
 
 build_dir=${1:-build}
 shift || true

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the fuzzer for a bounded time, the
 # concurrency tests under ThreadSanitizer, the library's suite under Address-
-# and UndefinedBehaviorSanitizer, and last the whole suite on the normal build.
+# and UndefinedBehaviorSanitizer, the whole suite on the normal build, and last
+# the parser, download, engine and host tests on a second build whose archive
+# holds the Debian release's own, older engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +14,8 @@ tools/setup.sh build-asan -DREELSIFT_SANITIZE=address,undefined
 REELSIFT_TARGETS=documentreader_fuzzer tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF -DREELSIFT_SANITIZE=address,undefined
 tests/fuzz/run-fuzzer.sh build-fuzz 60
+release_engine=$(tools/release-engine.sh)
+tools/setup.sh build-2023 -DREELSIFT_ENGINE_DIR="$release_engine"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
 ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
@@ -28,3 +32,4 @@ ctest --test-dir build-asan -LE host -j "$jobs" --output-on-failure
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 ctest --test-dir build -j "$jobs" --output-on-failure
+ctest --test-dir build-2023 -L 'parser|download|engine|host' -j "$jobs" --output-on-failure

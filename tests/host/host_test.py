@@ -24,6 +24,7 @@ from pageserver import HOSTILE_TITLE, PageServer
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
 YTDLP = "/usr/bin/yt-dlp"
+ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")  # the engine packed into the library
 FFPROBE = "/usr/bin/ffprobe"
 
 RUN_TIMEOUT = 180              # seconds for one run of the program
@@ -32,7 +33,7 @@ PARTIAL_BYTES = 1024 * 1024    # how much of it must be on disk before the inter
 
 EXIT_SUCCESS, EXIT_STOPPED, EXIT_FAILED, EXIT_USAGE = 0, 1, 2, 64
 
-MEDIA_INFO_KEYS = ["Duration", "Url", "Title", "ThumbnailPath", "Formats", "RequestedFormats"]
+MEDIA_INFO_KEYS = ["Duration", "Url", "Title", "ThumbnailPath", "Formats", "RequestedFormats", "EngineVersion"]
 MEDIA_FORMAT_KEYS = ["Url", "Format", "Label", "FileSize", "Ext", "Kind", "Height", "Width", "HttpHeadersMap"]
 FORMAT_PAIR_KEYS = ["Video", "Audio"]
 AUDIO_AND_VIDEO, VIDEO_ONLY, AUDIO_ONLY = 0, 1, 2
@@ -190,8 +191,19 @@ class InfoText(HostTestCase):
 class InfoJson(HostTestCase):
     """'info --json' against what the engine itself reports for the same page."""
 
+    @staticmethod
+    def engine_command():
+        # The engine packed into the library, run as its own command line, so
+        # that the records are compared with what that same engine reports.
+        package = os.path.realpath(ENGINE_DIR) if ENGINE_DIR else ""
+        if os.path.basename(package) != "yt_dlp":
+            return [YTDLP]
+        return ["/usr/bin/python3", "-I", "-c",
+                "import sys; sys.path.insert(0, sys.argv.pop(1)); from yt_dlp import main; main()",
+                os.path.dirname(package)]
+
     def engine_document(self, url):
-        result = subprocess.run([YTDLP, "--ignore-config", "--no-cache-dir", "--proxy", "", "-J", url],
+        result = subprocess.run(self.engine_command() + ["--ignore-config", "--no-cache-dir", "--proxy", "", "-J", url],
                                 env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=RUN_TIMEOUT)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -463,7 +475,11 @@ class Get(HostTestCase):
 
     def test_interrupted_download_resumes(self):
         out = os.path.join(self.work, "out")
-        partial = os.path.join(out, "big.bin")
+        # The engine picks the extension: the 2025 engine calls one outside its
+        # list of safe extensions "unknown_video" where the 2023 engine keeps "bin".
+        ext = as_dict(self.info_json("large"))[0]["Formats"][0]["Ext"]
+        self.assertIn(ext, ("bin", "unknown_video"))
+        partial = os.path.join(out, "big." + ext)
         child = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
                                  cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -102,18 +103,25 @@ TEST(ScriptSource, FailedJobLeavesTheEarlierRecords)
 
 TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
 {
+    // After parser and download jobs: no module of an engine installed on the
+    // machine (any name starting with yt_dlp), every module of ours from the file.
     const QString check = QStringLiteral(
         "py=import sys\n"
         "mods = [m for n, m in list(sys.modules.items()) if n.split('.')[0] in ('Reelsift', 'ReelsiftDll')]\n"
         "outside = [m.__name__ for m in mods if not (getattr(m, '__file__', None) or '').startswith('./libReelsiftlib.so/')]\n"
-        "print('engine modules', len(mods), 'outside', outside, 'yt_dlp', 'yt_dlp' in sys.modules)\n"
+        "stray = sorted(n for n in sys.modules if n.startswith('yt_dlp'))\n"
+        "print('engine modules', len(mods), 'outside', outside, 'yt_dlp', stray)\n"
         "print('path head', sys.path[:3])\n"
         "print('path tail', sys.path[-6:])\n");
+    QTemporaryDir downloads;
     const QString url = QStringLiteral("parse=") + sitePage("dash");
-    const ProbeRun run = runProbe({url, url, url, check});
+    const QString download = QStringLiteral("download=") + siteUrl(siteValue(QStringLiteral("clip_mp4"))) + QLatin1Char('|') + downloads.path();
+    const ProbeRun run = runProbe({url, download, url, url, check});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output.count(QLatin1String("records=1")), 3) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QLatin1String("outside [] yt_dlp False"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("download status=3\n"))) << run.output.toStdString();
+    EXPECT_TRUE(QFile::exists(downloads.filePath(QStringLiteral("Clip.mp4"))));
+    EXPECT_TRUE(run.output.contains(QLatin1String("outside [] yt_dlp []"))) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QLatin1String("engine modules 0 "))) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(
         QLatin1String("path head ['./libReelsiftlib.so', './libReelsiftlib.so', './libReelsiftlib.so']")))
@@ -121,6 +129,58 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
     EXPECT_TRUE(run.output.contains(
         QLatin1String("path tail ['./', './Reeldll', './', './Reeldll', './', './Reeldll']")))
         << run.output.toStdString();
+}
+
+// A plugin that the engine would load writes a marker file when imported.
+void writePlugin(const QString &file, const QString &marker)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile plugin(file);
+    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    plugin.write(QStringLiteral("open(%1, 'w').write('imported')\n"
+                                "from yt_dlp.extractor.common import InfoExtractor\n"
+                                "class MarkerIE(InfoExtractor):\n"
+                                "    _VALID_URL = r'marker:'\n").arg(QLatin1Char('\'') + marker + QLatin1Char('\'')).toUtf8());
+}
+
+TEST(ScriptSource, NoPluginsFromTheUsersFolders)
+{
+    struct Case {
+        const char *where;
+        QString (*file)(const QString &home);
+    };
+    const Case cases[] = {
+        {"user configuration folder", [](const QString &home) {
+             return home + QStringLiteral("/.config/yt-dlp/plugins/marker/yt_dlp_plugins/extractor/marker.py"); }},
+        {"yt-dlp-plugins folder", [](const QString &home) {
+             return home + QStringLiteral("/.yt-dlp/plugins/marker/yt_dlp_plugins/postprocessor/marker.py"); }},
+        {"package on the module path", [](const QString &home) {
+             return home + QStringLiteral("/pythonpath/yt_dlp_plugins/extractor/marker.py"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        QTemporaryDir home;
+        const QString marker = home.filePath(QStringLiteral("imported"));
+        writePlugin(c.file(home.path()), marker);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        const QString modulePath = QStringLiteral("py=import sys; sys.path.append('%1')").arg(home.filePath(QStringLiteral("pythonpath")));
+        const QString check = QStringLiteral(
+            "py=import sys, Reelsift\n"
+            "Reelsift._new_engine({'quiet': True})\n"
+            "print('plugin modules', sorted(n for n in sys.modules if 'plugins' in n.split('.')[0]))\n");
+        QTemporaryDir downloads;
+        const ProbeRun run = runProbe({modulePath, QStringLiteral("parse=") + sitePage("clip_mp4"), check,
+                                       QStringLiteral("download=") + siteUrl(siteValue(QStringLiteral("clip_mp4")))
+                                           + QLatin1Char('|') + downloads.path()},
+                                      environment);
+        ASSERT_TRUE(run.finished);
+        EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=1\n"))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QLatin1String("plugin modules []\n"))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QLatin1String("download status=3\n"))) << run.output.toStdString();
+        EXPECT_FALSE(QFile::exists(marker)) << "the plugin ran";
+    }
 }
 
 TEST(ScriptSource, EngineObjectsCarryTheEnginesOwnExtractors)

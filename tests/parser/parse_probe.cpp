@@ -5,6 +5,7 @@
 //   heldrun=URL   run a parser job directly on this thread while it holds the
 //                 interpreter's lock, and say whether it still holds it after
 //   py=CODE       run interpreter statements with the lock held
+//   download=URL|DIR  download URL into DIR/Clip.mp4 on the worker's thread
 // The first argument is the log folder.
 
 // The interpreter's header comes first: Qt defines "slots" as a keyword.
@@ -15,11 +16,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 
 void report(void *, ParserThreadWorkMode mode, int, void *data)
 {
+    if (mode == DownloadMode) {
+        const auto *info = static_cast<DownloadCallBackInfo *>(data);
+        if (info->Status != 0)
+            std::printf("download status=%d\n", info->Status);
+        return;
+    }
     const auto *list = static_cast<MediaInfoList *>(data);
     std::printf("report mode=%d records=%d\n", int(mode), int(list->size()));
     for (const MediaInfo *info : *list)
@@ -33,6 +41,24 @@ void runStatements(const QByteArray &code)
     PyRun_SimpleString(code.constData());
     std::fflush(stdout);
     PyGILState_Release(state);
+}
+
+// The script loads the callback library by bare name; a copy loaded
+// globally beforehand is the one it finds.
+void download(Reelsiftlib *worker, const QString &urlAndFolder)
+{
+    if (!dlopen("./libDownloadCallback.so", RTLD_NOW | RTLD_GLOBAL))
+        std::printf("cannot load the callback library\n");
+    DownloadParameter parameter;
+    parameter.VideoUrl = urlAndFolder.section(QLatin1Char('|'), 0, 0);
+    parameter.VideoExt = QStringLiteral("mp4");
+    parameter.DestPath = urlAndFolder.section(QLatin1Char('|'), 1) + QLatin1Char('/');
+    parameter.FileName = QStringLiteral("Clip");
+    worker->SetDownloadParameter(parameter);
+    worker->SetWorkMode(DownloadMode);
+    worker->start();
+    worker->wait();
+    worker->SetWorkMode(ParserMode);
 }
 
 } // namespace
@@ -65,6 +91,8 @@ int main(int argc, char **argv)
             PyGILState_Release(state);
         } else if (step.startsWith("py=")) {
             runStatements(value);
+        } else if (step.startsWith("download=")) {
+            download(worker, QString::fromUtf8(value));
         }
         std::fflush(stdout);
     }

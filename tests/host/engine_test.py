@@ -1,0 +1,250 @@
+#!/usr/bin/python3
+"""'reelsift --version', 'reelsift engine' and 'reelsift engine install' on a
+copy of the built program and libraries, against the test site.
+
+    REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR REELSIFT_ENGINE_DIR=DIR engine_test.py [-v]
+
+The install tests need a second engine whose version differs from the packed
+one: the machine's installed yt-dlp or one unpacked by tools/release-engine.sh.
+Without one they are skipped.
+"""
+
+import ast
+import hashlib
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
+SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
+ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")
+RUN_TIMEOUT = 600
+EXIT_SUCCESS, EXIT_FAILED, EXIT_USAGE = 0, 2, 64
+COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so")
+
+
+def sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def engine_version(package):
+    with open(os.path.join(package, "version.py"), "rb") as f:
+        tree = ast.parse(f.read())
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(t, "id", "") == "__version__" for t in node.targets):
+            return node.value.value
+    raise AssertionError("no __version__ in %s" % package)
+
+
+def engine_packages():
+    """Engine packages on this machine: the installed one and the cached ones."""
+    found = []
+    system = subprocess.run(["/usr/bin/python3", "-I", "-c", "import os, yt_dlp; print(os.path.dirname(yt_dlp.__file__))"],
+                            capture_output=True, text=True, cwd="/")
+    if system.returncode == 0:
+        found.append(system.stdout.strip())
+    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "reelsift", "engines")
+    if os.path.isdir(cache):
+        for name in sorted(os.listdir(cache)):
+            package = os.path.join(cache, name, "usr", "lib", "python3", "dist-packages", "yt_dlp")
+            if os.path.isfile(os.path.join(package, "__init__.py")):
+                found.append(package)
+    return found
+
+
+def make_wheel(package, path):
+    """A wheel of the package, as the standard zipfile module writes one."""
+    version = engine_version(package)
+    info = "yt_dlp-%s.dist-info" % version
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as wheel:
+        for root, dirs, files in os.walk(package):
+            dirs[:] = [d for d in dirs if d != "__pycache__"]
+            for name in files:
+                full = os.path.join(root, name)
+                wheel.write(full, os.path.join("yt_dlp", os.path.relpath(full, package)))
+        wheel.writestr(info + "/METADATA", "Metadata-Version: 2.1\nName: yt-dlp\nVersion: %s\n" % version)
+        wheel.writestr(info + "/WHEEL", "Wheel-Version: 1.0\nRoot-Is-Purelib: true\nTag: py3-none-any\n")
+        wheel.writestr(info + "/RECORD", "")
+
+
+def make_zip_program(package, path):
+    """The engine's single-file program: a #! line, then a ZIP with __main__.py and yt_dlp/."""
+    buffer = path + ".zip"
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as program:
+        program.writestr("__main__.py", "import yt_dlp, sys\nsys.exit(yt_dlp.main())\n")
+        for root, dirs, files in os.walk(package):
+            dirs[:] = [d for d in dirs if d != "__pycache__"]
+            for name in files:
+                full = os.path.join(root, name)
+                program.write(full, os.path.join("yt_dlp", os.path.relpath(full, package)))
+    with open(path, "wb") as out, open(buffer, "rb") as data:
+        out.write(b"#!/usr/bin/env python3\n")
+        out.write(data.read())
+    os.unlink(buffer)
+
+
+class EngineTestCase(unittest.TestCase):
+    """Each test works on a copy of the program and libraries of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(os.path.join(SITE_DIR, "site.json"), encoding="utf-8") as f:
+            cls.site = json.load(f)
+        cls.packed_dir = os.path.realpath(ENGINE_DIR)
+        cls.packed = engine_version(cls.packed_dir)
+        cls.other_dir = next((p for p in engine_packages() if engine_version(p) != cls.packed), None)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="reelsift-engine.")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.folder = os.path.join(self.work, "lib")
+        os.mkdir(self.folder)
+        built = os.path.dirname(PROGRAM)
+        for name in COPIED:
+            shutil.copy2(os.path.join(built, name), self.folder)
+        self.library = os.path.join(self.folder, "libReelsiftlib.so")
+        self.environment = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+        # The copy of the library, not the build's, is the one the program loads.
+        self.environment["LD_LIBRARY_PATH"] = self.folder
+        self.environment["XDG_STATE_HOME"] = os.path.join(self.work, "state")
+        self.environment["XDG_CACHE_HOME"] = os.path.join(self.work, "cache")
+
+    def run_program(self, *args):
+        return subprocess.run([os.path.join(self.folder, "reelsift"), *args], cwd=self.work, env=self.environment,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN_TIMEOUT)
+
+    def assertExit(self, result, code):
+        self.assertEqual(result.returncode, code, "stdout:\n%s\nstderr:\n%s" % (result.stdout, result.stderr))
+
+    def assertJobsRunWith(self, version):
+        """A parser job and a download job run with the engine now in the library."""
+        result = self.run_program("info", self.site["base"] + self.site["html5"], "--json")
+        self.assertExit(result, EXIT_SUCCESS)
+        records = json.loads(result.stdout)
+        self.assertEqual([r["Title"] for r in records], [self.site["html5_title"] + " (1)"])
+        self.assertEqual([r["EngineVersion"] for r in records], [version])
+        out = tempfile.mkdtemp(prefix="out-", dir=self.work)
+        result = self.run_program("get", self.site["base"] + self.site["clip_mp4"], "--out", out, "--name", "clip")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual(sha256_of(os.path.join(out, "clip.mp4")), self.site["clip_mp4_sha256"])
+
+    def folder_listing(self):
+        return sorted(os.listdir(self.folder))
+
+
+class Version(EngineTestCase):
+    def test_version_engine_and_info_name_the_packed_engine(self):
+        result = self.run_program("--version")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertRegex(result.stdout, r"\Areelsift \d+\.\d+\.\d+\nengine yt-dlp %s\n\Z" % re.escape(self.packed))
+        result = self.run_program("engine")
+        self.assertExit(result, EXIT_SUCCESS)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "engine yt-dlp " + self.packed)
+        self.assertEqual(os.path.realpath(lines[1].split(" ", 2)[2]), self.packed_dir)
+        self.assertEqual(lines[2], "in " + os.path.realpath(self.library))
+        self.assertJobsRunWith(self.packed)
+
+    def test_usage_errors(self):
+        for args, message in [
+            (["engine", "update"], "unknown engine command 'update'"),
+            (["engine", "install"], "'engine install' needs a folder, wheel or zip program"),
+            (["engine", "install", "a", "b"], "unexpected argument 'b'"),
+            (["engine", "--json"], "--json does not apply to 'engine'"),
+        ]:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertExit(result, EXIT_USAGE)
+                self.assertIn(message, result.stderr)
+
+
+class Install(EngineTestCase):
+    def setUp(self):
+        super().setUp()
+        if not self.other_dir:
+            self.skipTest("no second engine on this machine")
+
+    def install(self, source):
+        return self.run_program("engine", "install", source)
+
+    def test_other_engine_and_back_from_each_kind_of_source(self):
+        wheel = os.path.join(self.work, "yt_dlp-%s-py3-none-any.whl" % self.packed)
+        make_wheel(self.packed_dir, wheel)
+        program = os.path.join(self.work, "yt-dlp")
+        make_zip_program(self.other_dir, program)
+        other = engine_version(self.other_dir)
+        os.chmod(self.library, 0o750)
+        steps = [
+            # source, kind, version expected afterwards, version before
+            (self.other_dir, "folder", other, self.packed),
+            (wheel, "wheel", self.packed, other),
+            (program, "zip program", other, self.packed),
+            (os.path.dirname(self.packed_dir), "folder", self.packed, other),
+        ]
+        for source, kind, version, before in steps:
+            with self.subTest(source=source):
+                result = self.install(source)
+                self.assertExit(result, EXIT_SUCCESS)
+                lines = result.stdout.splitlines()
+                self.assertEqual(len(lines), 2, result.stdout)
+                self.assertTrue(lines[0].startswith("old engine yt-dlp %s (" % before), lines[0])
+                self.assertTrue(lines[1].startswith("new engine yt-dlp %s (%s " % (version, kind)), lines[1])
+                self.assertEqual(self.run_program("--version").stdout.splitlines()[1], "engine yt-dlp " + version)
+                self.assertEqual(stat.S_IMODE(os.stat(self.library).st_mode), 0o750)
+                self.assertEqual(self.folder_listing(), sorted(COPIED))
+                self.assertJobsRunWith(version)
+
+    def test_broken_sources_leave_the_library_unchanged(self):
+        broken = os.path.join(self.work, "broken")
+        empty = os.path.join(self.work, "empty")
+        os.mkdir(empty)
+        shutil.copytree(self.other_dir, os.path.join(broken, "yt_dlp"), ignore=shutil.ignore_patterns("__pycache__"))
+        with open(os.path.join(broken, "yt_dlp", "YoutubeDL.py"), "a") as f:
+            f.write("\ndef broken(:\n    pass\n")
+        with open(os.path.join(broken, "yt_dlp", "YoutubeDL.py")) as f:
+            broken_line = len(f.read().splitlines()) - 1
+        failing = os.path.join(self.work, "failing")
+        shutil.copytree(self.other_dir, os.path.join(failing, "yt_dlp"), ignore=shutil.ignore_patterns("__pycache__"))
+        with open(os.path.join(failing, "yt_dlp", "YoutubeDL.py"), "a") as f:
+            f.write("\nraise RuntimeError('this engine is broken')\n")
+        text = os.path.join(self.work, "notes.whl")
+        with open(text, "w") as f:
+            f.write("not a wheel\n")
+        no_package = os.path.join(self.work, "other.whl")
+        with zipfile.ZipFile(no_package, "w") as f:
+            f.writestr("something/__init__.py", "")
+        cases = [
+            (empty, "holds no yt_dlp package"),
+            (no_package, "holds no yt_dlp package"),
+            (text, "neither a folder nor a ZIP file"),
+            (os.path.join(self.work, "missing"), "no such file or folder"),
+            (broken, "yt_dlp/YoutubeDL.py:%d: syntax error" % broken_line),
+            (failing, "the new engine does not work: RuntimeError: this engine is broken"),
+        ]
+        before = sha256_of(self.library)
+        for source, message in cases:
+            with self.subTest(source=source):
+                result = self.install(source)
+                self.assertExit(result, EXIT_FAILED)
+                self.assertIn("reelsift: cannot install the engine from %s: " % source, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(sha256_of(self.library), before)
+                self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertJobsRunWith(self.packed)
+
+
+if __name__ == "__main__":
+    if not os.access(PROGRAM, os.X_OK) or not os.path.isfile(os.path.join(SITE_DIR, "site.json")) \
+            or not os.path.isfile(os.path.join(ENGINE_DIR, "version.py")):
+        print("REELSIFT_PROGRAM, REELSIFT_TEST_SITE and REELSIFT_ENGINE_DIR must be set", file=sys.stderr)
+        sys.exit(2)
+    unittest.main()
