@@ -88,13 +88,11 @@ void ParserThread::SetupModulePath()
 
 void setupScriptPath()
 {
-    // Every job runs this: an entry already there is not added again, or the
-    // path would grow by three entries a job.
     static const char *const statements[] = {
         "import sys",
-        "'./' in sys.path or sys.path.append('./')",
-        "'./Reeldll' in sys.path or sys.path.append('./Reeldll')",
-        "'./libReelsiftlib.so' in sys.path or sys.path.insert(0,'./libReelsiftlib.so')",
+        "sys.path.append('./')",
+        "sys.path.append('./Reeldll')",
+        "sys.path.insert(0,'./libReelsiftlib.so')",
     };
     for (const char *statement : statements)
         PyRun_SimpleStringFlags(statement, nullptr);
