@@ -13,6 +13,17 @@ void yieldInterpreter()
     PyEval_RestoreThread(PyEval_SaveThread());
 }
 
+// Lets the script write what its cache file lacked, when it was loaded.
+void saveScriptCaches()
+{
+    PyRef name(PyUnicode_FromString("Reelsift"));
+    PyRef module(name ? PyImport_GetModule(name.get()) : nullptr);
+    PyRef result(module && PyObject_HasAttrString(module.get(), "SaveCaches")
+                     ? PyObject_CallMethod(module.get(), "SaveCaches", nullptr)
+                     : nullptr);
+    PyErr_Clear();
+}
+
 // Moves every object alive now out of the collector's reach, so that the
 // final collections of Py_Finalize do not walk the whole engine once more.
 void freezeObjects()
@@ -56,6 +67,7 @@ void FinalizePython()
         return;
     waitForWarmUp();
     PyGILState_Ensure();
+    saveScriptCaches();
     freezeObjects();
     Py_Finalize();
 }

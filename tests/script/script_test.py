@@ -11,6 +11,7 @@ a cache folder of its own, so that each one starts as a fresh host does.
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -111,7 +112,69 @@ PREPARE = """
 """
 
 
+# Compiles, as a first parser job does, the embed patterns of a sample of
+# extractors and a few patterns with flags through the regular expression
+# module, then saves the caches as the library does before shutting down.
+COMPILE_AND_SAVE = """
+    Reelsift._prepare_url_patterns()
+    classes = list(Reelsift._gen_extractor_classes())
+    compiled = 0
+    for ie in classes[::3]:
+        for regex in getattr(ie.real_class, '_EMBED_REGEX', None) or []:
+            if isinstance(regex, str):
+                re.compile(regex)
+                compiled += 1
+    for text, flags in [(r'(?P<a>x+)y', re.I), (r'^\\s*<video[^>]*>', re.S | re.M), (r'\\bfoo\\b', re.X)]:
+        re.compile(text, flags)
+    saved = Reelsift.SaveCaches()
+    print(json.dumps({'compiled': compiled, 'saved': saved}))
+"""
+
+# Primes the regular expression module's cache from the cache file as a
+# first parser job does, then compares every primed pattern with a freshly
+# compiled one: programs, groups and matches on a table of texts.
+COMPARE_PRIMED = """
+    import marshal
+    from re import _compiler
+    before = len(re._cache)
+    Reelsift._prepare_url_patterns()
+    sections = Reelsift._read_cache(Reelsift._cache_file(), Reelsift._archive_digest())
+    stored = marshal.loads(sections.get(Reelsift._REGEX_SECTION) or marshal.dumps({}))
+    texts = ['', 'xxY', 'XXy', '  <video src="a.mp4">', 'foo bar', 'http://127.0.0.1/embed/abc',
+             '<iframe src="https://www.youtube.com/embed/BaW_jenozKc"></iframe>',
+             '<script src="//player.vimeo.com/video/123456"></script>']
+    primed = differences = 0
+    wrong = []
+    for (text, flags) in stored:
+        cached = re._cache.get((str, text, flags))
+        if cached is None:
+            continue
+        primed += 1
+        fresh = _compiler.compile(text, flags)
+        if cached != fresh or cached.groupindex != fresh.groupindex or cached.flags != fresh.flags:
+            wrong.append(('program', text[:80]))
+        for t in texts:
+            a, b = cached.search(t), fresh.search(t)
+            if (a and (a.span(), a.groups())) != (b and (b.span(), b.groups())):
+                wrong.append(('match', text[:80], t))
+    print(json.dumps({'stored': len(stored), 'primed': primed, 'before': before, 'wrong': wrong[:20],
+                      'flagged': sorted(f for (t, f) in stored if t in ('(?P<a>x+)y', r'\\bfoo\\b'))}))
+"""
+
+
 class PatternCache(Scratch):
+    def test_primed_regular_expressions_match_like_fresh_ones(self):
+        home = self.cache_home()
+        run_child(PREPARE, home)
+        saved = run_child(COMPILE_AND_SAVE, home)
+        self.assertEqual(saved["saved"], "true")
+        self.assertGreater(saved["compiled"], 50)
+        result = run_child(COMPARE_PRIMED, home)
+        self.assertGreater(result["stored"], 50)
+        self.assertGreater(result["primed"], 50)
+        self.assertEqual(result["wrong"], [])
+        self.assertEqual(result["flagged"], [int(re.I), int(re.X)])
+
     def test_cached_patterns_match_like_fresh_ones(self):
         home = self.cache_home()
         first = run_child(PREPARE, home)
