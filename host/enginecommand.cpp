@@ -6,6 +6,7 @@
 #include "exitcodes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -29,9 +30,8 @@ const int kInstallTimeoutMs = 15 * 60 * 1000;
 // relative to the program's folder.
 QString builderFolder()
 {
-    return QFileInfo(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                     + QStringLiteral(REELSIFT_BUILDER_RELATIVE_DIR))
-        .absoluteFilePath();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QStringLiteral(REELSIFT_BUILDER_RELATIVE_DIR));
 }
 
 QString described(const QString &libraryFile)
