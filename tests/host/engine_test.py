@@ -97,6 +97,19 @@ def make_zip_program(package, path):
     os.unlink(buffer)
 
 
+def central_entry(data, name):
+    """Where the central directory entry of `name` starts in the library file `data`."""
+    end = data.rfind(b"PK\x05\x06")
+    size, offset = int.from_bytes(data[end + 12:end + 16], "little"), int.from_bytes(data[end + 16:end + 20], "little")
+    at = end - size
+    while data[at:at + 4] == b"PK\x01\x02":
+        name_size = int.from_bytes(data[at + 28:at + 30], "little")
+        if data[at + 46:at + 46 + name_size] == name.encode():
+            return at
+        at += 46 + name_size + int.from_bytes(data[at + 30:at + 32], "little") + int.from_bytes(data[at + 32:at + 34], "little")
+    raise AssertionError("no central directory entry %s" % name)
+
+
 class EngineTestCase(unittest.TestCase):
     """Each test works on a copy of the program and libraries of its own."""
 
@@ -208,23 +221,47 @@ class Version(EngineTestCase):
 
     def test_a_damaged_version_module_makes_the_version_unknown(self):
         name = "ReelsiftDll/version.py"
+        with open(self.library, "rb") as f:
+            original = f.read()
         with zipfile.ZipFile(self.library) as archive:
             info = archive.getinfo(name)
-        with open(self.library, "r+b") as f:
-            f.seek(info.header_offset + 26)
-            name_size, extra_size = int.from_bytes(f.read(2), "little"), int.from_bytes(f.read(2), "little")
-            at = info.header_offset + 30 + name_size + extra_size + info.compress_size // 2
-            f.seek(at)
-            byte = f.read(1)
-            f.seek(at)
-            f.write(bytes([byte[0] ^ 0x55]))
-        reason = "the library's script archive holds a damaged %s" % name
-        result = self.run_program("--version")
-        self.assertExit(result, EXIT_SUCCESS)
-        self.assertEqual(result.stdout.splitlines()[1], "engine unknown (%s)" % reason)
-        result = self.run_program("engine")
-        self.assertExit(result, EXIT_FAILED)
-        self.assertIn(reason, result.stderr)
+        local_names = int.from_bytes(original[info.header_offset + 26:info.header_offset + 28], "little") \
+            + int.from_bytes(original[info.header_offset + 28:info.header_offset + 30], "little")
+        packed_middle = info.header_offset + 30 + local_names + info.compress_size // 2
+        central = central_entry(original, name)
+
+        def flipped(data, at):
+            data[at] ^= 0x55
+
+        def field(at, value, size):
+            def change(data):
+                data[at:at + size] = value.to_bytes(size, "little")
+            return change
+
+        damaged = "the library's script archive holds a damaged %s" % name
+        unreadable = "the library's script archive holds an unreadable %s" % name
+        cases = [
+            # change to the library file, the reason given
+            (lambda data: flipped(data, packed_middle), damaged),
+            (field(central + 16, info.CRC ^ 1, 4), damaged),
+            (field(central + 24, info.file_size - 1, 4), damaged),
+            (field(central + 24, 1 << 20, 4), unreadable),
+            (field(central + 10, 12, 2), unreadable),
+            (lambda data: flipped(data, central + 46 + len(name) - 2), "the library's script archive holds no %s" % name),
+            (lambda data: data.__delitem__(slice(len(data) - 22, None)), "the library holds no script archive"),
+        ]
+        for change, reason in cases:
+            with self.subTest(reason=reason):
+                data = bytearray(original)
+                change(data)
+                with open(self.library, "wb") as f:
+                    f.write(data)
+                result = self.run_program("--version")
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertEqual(result.stdout.splitlines()[1], "engine unknown (%s)" % reason)
+                result = self.run_program("engine")
+                self.assertExit(result, EXIT_FAILED)
+                self.assertIn(reason, result.stderr)
 
     def test_usage_errors(self):
         for args, message in [
