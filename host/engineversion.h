@@ -2,14 +2,12 @@
 
 #include <QString>
 
-// Which engine the script archive inside a library file holds, as its
-// builder recorded it in the archive's engine.json; read from the file, not
-// from any engine installed on the machine.
+// Which engine the script archive inside a library file holds: the version
+// its own ReelsiftDll/version.py assigns, read from the file without starting
+// an interpreter and without looking at any engine installed on the machine.
 struct EngineInfo {
     QString version; // "2025.04.30"
-    QString source;  // the folder or file it was built from
-    QString kind;    // "folder", "wheel" or "zip program"
-    QString error;   // empty when the record was read
+    QString error;   // empty when the version was read
 };
 
 EngineInfo readEngineInfo(const QString &libraryFile);

@@ -4,12 +4,12 @@ The archive holds the script module compiled as Reelsift.pyc at its root and
 the engine package under the import name ReelsiftDll: every source file, its
 compiled form in __pycache__ as the interpreter names it, and a compiled
 NAME.pyc beside each NAME.py, which is the only compiled form the zip importer
-uses. engine.json (stored, not compressed) says which engine it is and where it
-came from; ReelsiftBuild holds this builder, so that an installed library can
-take another engine without the project's sources. Run it with the
-interpreter whose library is embedded: the bytecode must be that interpreter's.
+uses. Every entry is deflated, and the archive holds nothing else: no folder
+entries, no comment. Where the engine came from is written to a small record
+beside the library (RECORD), which only informs. Run it with the interpreter
+whose library is embedded: the bytecode must be that interpreter's.
 
-    build_archive.py SCRIPT ENGINE OUTPUT            build the archive
+    build_archive.py SCRIPT ENGINE OUTPUT [RECORD]   build the archive (and the record)
     build_archive.py --append LIBRARY ARCHIVE        append it to the library
     build_archive.py --replace LIBRARY ENGINE        put another engine into a library
 
@@ -32,16 +32,14 @@ import zipfile
 from concurrent.futures import ProcessPoolExecutor
 from concurrent.futures.process import BrokenProcessPool
 
-try:
-    from . import engine_rename, engine_source  # the copy inside a library's archive
-except ImportError:
-    import engine_rename
-    import engine_source
+import engine_rename
+import engine_source
 
 PACKAGE = engine_rename.NEW
-TOOLS = 'ReelsiftBuild'
+SCRIPT = 'Reelsift.pyc'
 ENTRY_TIME = (1980, 1, 1, 0, 0, 0)
-METADATA = 'engine.json'
+# The record beside the library saying where its engine came from.
+RECORD = 'reelsift-engine.json'
 CHECK_TIMEOUT = 300
 
 
@@ -81,16 +79,6 @@ def cache_name(name):
     return '%s/__pycache__/%s.%s.pyc' % (folder, file[:-3], sys.implementation.cache_tag)
 
 
-def tool_entries():
-    """This builder, for a library that later takes another engine."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    entries = {TOOLS + '/__init__.py': b''}
-    for module in ('build_archive', 'engine_rename', 'engine_source'):
-        name = '%s/%s.py' % (TOOLS, module)
-        entries[name[:-3] + '.pyc'] = module_pyc(os.path.join(here, module + '.py'), name)
-    return entries
-
-
 def engine_entries(engine):
     names = sorted(engine.files)
     sources = [(engine_source.PACKAGE + '/' + name, PACKAGE + '/' + name, engine.files[name]) for name in names]
@@ -107,9 +95,34 @@ def engine_entries(engine):
         entries[archived] = source
         entries[archived[:-3] + '.pyc'] = pyc
         entries[cache_name(archived)] = pyc
-    metadata = {'engine': 'yt-dlp', 'version': engine.version, 'source': engine.origin, 'kind': engine.kind}
-    entries[METADATA] = json.dumps(metadata, sort_keys=True).encode() + b'\n'
     return entries
+
+
+def record_bytes(engine):
+    record = {'engine': 'yt-dlp', 'version': engine.version, 'source': engine.origin, 'kind': engine.kind}
+    return json.dumps(record, sort_keys=True).encode() + b'\n'
+
+
+def write_if_changed(path, data):
+    if os.path.exists(path) and open(path, 'rb').read() == data:
+        return
+    with open(path + '.tmp', 'wb') as out:
+        out.write(data)
+    os.replace(path + '.tmp', path)
+
+
+def write_record(folder, engine):
+    """Replaces the record in `folder` whole, or leaves the old one: readers never see half a file."""
+    handle, temporary = tempfile.mkstemp(prefix='.' + RECORD + '.', dir=folder)
+    try:
+        with os.fdopen(handle, 'wb') as out:
+            out.write(record_bytes(engine))
+            os.fchmod(out.fileno(), 0o644)
+        os.replace(temporary, os.path.join(folder, RECORD))
+    except BaseException:
+        if os.path.exists(temporary):
+            os.unlink(temporary)
+        raise
 
 
 def archive_bytes(entries):
@@ -118,10 +131,8 @@ def archive_bytes(entries):
         for name in sorted(entries):
             info = zipfile.ZipInfo(name, ENTRY_TIME)
             info.external_attr = 0o644 << 16
-            # The metadata stays stored so that a reader needs no inflater.
-            method = zipfile.ZIP_STORED if name == METADATA else zipfile.ZIP_DEFLATED
-            info.compress_type = method
-            archive.writestr(info, entries[name], compress_type=method, compresslevel=9)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, entries[name], compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
     return buffer.getvalue()
 
 
@@ -132,16 +143,13 @@ def read_engine(source):
         raise ArchiveError(str(error)) from None
 
 
-def build(script, engine_dir, output):
-    entries = {'Reelsift.pyc': module_pyc(script, 'Reelsift.py')}
-    entries.update(tool_entries())
-    entries.update(engine_entries(read_engine(engine_dir)))
-    data = archive_bytes(entries)
-    if os.path.exists(output) and open(output, 'rb').read() == data:
-        return
-    with open(output + '.tmp', 'wb') as out:
-        out.write(data)
-    os.replace(output + '.tmp', output)
+def build(script, engine_dir, output, record=None):
+    engine = read_engine(engine_dir)
+    entries = {SCRIPT: module_pyc(script, 'Reelsift.py')}
+    entries.update(engine_entries(engine))
+    write_if_changed(output, archive_bytes(entries))
+    if record:
+        write_if_changed(record, record_bytes(engine))
 
 
 def append(library, archive):
@@ -201,10 +209,9 @@ def replace_engine(library, source):
         data = file.read()
     start = archive_start(data)
     with zipfile.ZipFile(io.BytesIO(data[start:])) as old:
-        kept = {name: old.read(name) for name in old.namelist()
-                if name != METADATA and name.split('/')[0] != PACKAGE}
-    if 'Reelsift.pyc' not in kept:
-        raise ArchiveError('the library\'s script archive holds no script module')
+        if SCRIPT not in old.namelist():
+            raise ArchiveError('the library\'s script archive holds no script module')
+        kept = {SCRIPT: old.read(SCRIPT)}
     kept.update(engine_entries(engine))
     new_data = data[:start] + archive_bytes(kept)
 
@@ -222,6 +229,17 @@ def replace_engine(library, source):
         if os.path.exists(temporary):
             os.unlink(temporary)
         raise
+    sync_folder(folder)
+    try:
+        write_record(folder, engine)
+    except OSError:
+        try:
+            os.unlink(os.path.join(folder, RECORD))
+        except OSError:
+            pass
+
+
+def sync_folder(folder):
     directory = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
     try:
         os.fsync(directory)
@@ -235,8 +253,8 @@ def main(argv):
             append(argv[2], argv[3])
         elif len(argv) == 4 and argv[1] == '--replace':
             replace_engine(argv[2], argv[3])
-        elif len(argv) == 4:
-            build(argv[1], argv[2], argv[3])
+        elif len(argv) in (4, 5) and not argv[1].startswith('--'):
+            build(*argv[1:])
         else:
             sys.exit(__doc__)
     except (ArchiveError, OSError) as error:

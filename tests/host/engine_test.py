@@ -22,12 +22,18 @@ import tempfile
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script"))
+from archive_layout import layout_faults  # noqa: E402
+
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
 ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")
 RUN_TIMEOUT = 600
 EXIT_SUCCESS, EXIT_FAILED, EXIT_USAGE = 0, 2, 64
-COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so")
+RECORD = "reelsift-engine.json"
+COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", RECORD)
+# The archive builder, found from the program's folder as ../share/reelsift.
+BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py")
 
 
 def sha256_of(path):
@@ -91,6 +97,19 @@ def make_zip_program(package, path):
     os.unlink(buffer)
 
 
+def central_entry(data, name):
+    """Where the central directory entry of `name` starts in the library file `data`."""
+    end = data.rfind(b"PK\x05\x06")
+    size, offset = int.from_bytes(data[end + 12:end + 16], "little"), int.from_bytes(data[end + 16:end + 20], "little")
+    at = end - size
+    while data[at:at + 4] == b"PK\x01\x02":
+        name_size = int.from_bytes(data[at + 28:at + 30], "little")
+        if data[at + 46:at + 46 + name_size] == name.encode():
+            return at
+        at += 46 + name_size + int.from_bytes(data[at + 30:at + 32], "little") + int.from_bytes(data[at + 32:at + 34], "little")
+    raise AssertionError("no central directory entry %s" % name)
+
+
 class EngineTestCase(unittest.TestCase):
     """Each test works on a copy of the program and libraries of its own."""
 
@@ -110,6 +129,10 @@ class EngineTestCase(unittest.TestCase):
         built = os.path.dirname(PROGRAM)
         for name in COPIED:
             shutil.copy2(os.path.join(built, name), self.folder)
+        self.builder = os.path.join(self.work, "share", "reelsift")
+        os.makedirs(self.builder)
+        for name in BUILDER:
+            shutil.copy2(os.path.join(built, "..", "share", "reelsift", name), self.builder)
         self.library = os.path.join(self.folder, "libReelsiftlib.so")
         self.environment = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
         # The copy of the library, not the build's, is the one the program loads.
@@ -139,6 +162,16 @@ class EngineTestCase(unittest.TestCase):
     def folder_listing(self):
         return sorted(os.listdir(self.folder))
 
+    def assertLayout(self):
+        with zipfile.ZipFile(self.library) as archive:
+            self.assertEqual(layout_faults(archive), [])
+            self.assertGreater(len(archive.namelist()), 300)
+
+    def origin_line(self):
+        result = self.run_program("engine")
+        self.assertExit(result, EXIT_SUCCESS)
+        return result.stdout.splitlines()[1]
+
 
 class Version(EngineTestCase):
     def test_version_engine_and_info_name_the_packed_engine(self):
@@ -151,7 +184,84 @@ class Version(EngineTestCase):
         self.assertEqual(lines[0], "engine yt-dlp " + self.packed)
         self.assertEqual(os.path.realpath(lines[1].split(" ", 2)[2]), self.packed_dir)
         self.assertEqual(lines[2], "in " + os.path.realpath(self.library))
+        self.assertLayout()
         self.assertJobsRunWith(self.packed)
+
+    def test_origin_missing_unreadable_or_stale_is_not_recorded(self):
+        record = os.path.join(self.folder, RECORD)
+        with open(record, encoding="utf-8") as f:
+            written = json.load(f)
+        self.assertEqual(written["version"], self.packed)
+        self.assertEqual(self.origin_line(), "from folder " + written["source"])
+        hostile = dict(written, source="/tmp/\x1b]0;owned\x07yt_dlp")
+        cases = [
+            # record contents (None: no record), origin line
+            (None, "where it came from: not recorded"),
+            (b"{not json", "where it came from: not recorded"),
+            (b"[]", "where it came from: not recorded"),
+            (json.dumps(dict(written, version="1999.01.01")).encode(), "where it came from: not recorded"),
+            (json.dumps(dict(written, kind="")).encode(), "where it came from: not recorded"),
+            (b" " * (64 * 1024) + json.dumps(written).encode(), "where it came from: not recorded"),
+            (json.dumps(hostile).encode(), "from folder /tmp/\\x1b]0;owned\\x07yt_dlp"),
+        ]
+        for contents, line in cases:
+            with self.subTest(contents=contents and contents[:40]):
+                if os.path.exists(record):
+                    os.unlink(record)
+                if contents is not None:
+                    with open(record, "wb") as f:
+                        f.write(contents)
+                self.assertEqual(self.origin_line(), line)
+                result = self.run_program("--version")
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertEqual(result.stdout.splitlines()[1], "engine yt-dlp " + self.packed)
+        result = self.run_program("info", self.site["base"] + self.site["html5"], "--json")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual([r["EngineVersion"] for r in json.loads(result.stdout)], [self.packed])
+
+    def test_a_damaged_version_module_makes_the_version_unknown(self):
+        name = "ReelsiftDll/version.py"
+        with open(self.library, "rb") as f:
+            original = f.read()
+        with zipfile.ZipFile(self.library) as archive:
+            info = archive.getinfo(name)
+        local_names = int.from_bytes(original[info.header_offset + 26:info.header_offset + 28], "little") \
+            + int.from_bytes(original[info.header_offset + 28:info.header_offset + 30], "little")
+        packed_middle = info.header_offset + 30 + local_names + info.compress_size // 2
+        central = central_entry(original, name)
+
+        def flipped(data, at):
+            data[at] ^= 0x55
+
+        def field(at, value, size):
+            def change(data):
+                data[at:at + size] = value.to_bytes(size, "little")
+            return change
+
+        damaged = "the library's script archive holds a damaged %s" % name
+        unreadable = "the library's script archive holds an unreadable %s" % name
+        cases = [
+            # change to the library file, the reason given
+            (lambda data: flipped(data, packed_middle), damaged),
+            (field(central + 16, info.CRC ^ 1, 4), damaged),
+            (field(central + 24, info.file_size - 1, 4), damaged),
+            (field(central + 24, 1 << 20, 4), unreadable),
+            (field(central + 10, 12, 2), unreadable),
+            (lambda data: flipped(data, central + 46 + len(name) - 2), "the library's script archive holds no %s" % name),
+            (lambda data: data.__delitem__(slice(len(data) - 22, None)), "the library holds no script archive"),
+        ]
+        for change, reason in cases:
+            with self.subTest(reason=reason):
+                data = bytearray(original)
+                change(data)
+                with open(self.library, "wb") as f:
+                    f.write(data)
+                result = self.run_program("--version")
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertEqual(result.stdout.splitlines()[1], "engine unknown (%s)" % reason)
+                result = self.run_program("engine")
+                self.assertExit(result, EXIT_FAILED)
+                self.assertIn(reason, result.stderr)
 
     def test_usage_errors(self):
         for args, message in [
@@ -198,9 +308,41 @@ class Install(EngineTestCase):
                 self.assertTrue(lines[0].startswith("old engine yt-dlp %s (" % before), lines[0])
                 self.assertTrue(lines[1].startswith("new engine yt-dlp %s (%s " % (version, kind)), lines[1])
                 self.assertEqual(self.run_program("--version").stdout.splitlines()[1], "engine yt-dlp " + version)
+                self.assertEqual(self.origin_line(), "from %s %s" % (kind, os.path.abspath(source)))
+                with open(os.path.join(self.folder, RECORD), encoding="utf-8") as f:
+                    self.assertEqual(json.load(f), {"engine": "yt-dlp", "version": version,
+                                                    "source": os.path.abspath(source), "kind": kind})
                 self.assertEqual(stat.S_IMODE(os.stat(self.library).st_mode), 0o750)
                 self.assertEqual(self.folder_listing(), sorted(COPIED))
+                self.assertLayout()
                 self.assertJobsRunWith(version)
+
+    def test_a_record_that_cannot_be_written_leaves_the_install_done(self):
+        record = os.path.join(self.folder, RECORD)
+        os.unlink(record)
+        os.mkdir(record)
+        with open(os.path.join(record, "keep"), "w") as f:
+            f.write("a folder in the record's place\n")
+        result = self.install(self.other_dir)
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertTrue(result.stdout.splitlines()[0].endswith("(where it came from: not recorded)"), result.stdout)
+        self.assertEqual(self.origin_line(), "where it came from: not recorded")
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertLayout()
+        self.assertJobsRunWith(engine_version(self.other_dir))
+
+    def test_without_the_builder_nothing_changes(self):
+        shutil.rmtree(self.builder)
+        before = sha256_of(self.library)
+        result = self.install(self.other_dir)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertIn("reelsift: cannot install the engine: the archive builder is missing (no build_archive.py in %s)"
+                      % os.path.realpath(self.builder), result.stderr)
+        self.assertEqual(sha256_of(self.library), before)
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        line = self.origin_line()
+        self.assertTrue(line.startswith("from folder "), line)
+        self.assertEqual(os.path.realpath(line.split(" ", 2)[2]), self.packed_dir)
 
     def test_broken_sources_leave_the_library_unchanged(self):
         broken = os.path.join(self.work, "broken")

@@ -12,6 +12,23 @@ libdir=$(dirname "$(find "$work/prefix" -name libReelsiftlib.so | head -n 1)")
 test -f "$libdir/libDownloadCallback.so"
 test -f "$work/prefix/include/Reelsift/reelsiftlib.h"
 
+# The installed program names the engine and where it came from, and finds
+# the installed archive builder: a missing source is refused by the builder.
+engine=$("$work/prefix/bin/reelsift" engine)
+echo "$engine"
+grep -q '^engine yt-dlp [0-9][0-9.]*$' <<<"$engine"
+grep -q '^from folder /' <<<"$engine"
+grep -qx "in $(realpath "$libdir")/libReelsiftlib.so" <<<"$engine"
+for name in build_archive.py engine_rename.py engine_source.py; do
+    test -f "$work/prefix/share/reelsift/$name"
+done
+if refused=$("$work/prefix/bin/reelsift" engine install "$work/missing" 2>&1); then
+    echo "engine install of a missing source succeeded" >&2
+    exit 1
+fi
+echo "$refused"
+grep -q "cannot install the engine from $work/missing: .*no such file or folder" <<<"$refused"
+
 cmake -S "$source/docs/example-host" -B "$work/host" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/host" >/dev/null
 

@@ -5,6 +5,9 @@ archives built from each engine on the machine.
     REELSIFT_ENGINE_DIR=... rename_test.py [-v]
 """
 
+import ast
+import io
+import json
 import os
 import subprocess
 import sys
@@ -17,6 +20,7 @@ SCRIPT_DIR = os.path.join(HERE, '..', '..', 'script')
 sys.path.insert(0, SCRIPT_DIR)
 
 import engine_rename  # noqa: E402
+from archive_layout import layout_faults  # noqa: E402
 
 ENGINE_DIR = os.environ.get('REELSIFT_ENGINE_DIR', '')
 
@@ -105,6 +109,57 @@ def engine_dirs():
     return unique
 
 
+def version_of(package):
+    """The __version__ literal of an engine package's version.py."""
+    with open(os.path.join(package, 'version.py'), 'rb') as f:
+        tree = ast.parse(f.read())
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(t, 'id', '') == '__version__' for t in node.targets):
+            return node.value.value
+    raise AssertionError('no __version__ in %s' % package)
+
+
+def build_archive(folder, output, *extra):
+    subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
+                    os.path.join(SCRIPT_DIR, 'Reelsift.py'), folder, output, *extra], check=True)
+
+
+def small_archive(extra=(), comment=b'', stored=(), left_out=()):
+    """A tiny archive in the layout, with the given deviations."""
+    tag = sys.implementation.cache_tag
+    names = ['Reelsift.pyc', 'ReelsiftDll/__init__.py', 'ReelsiftDll/__init__.pyc',
+             'ReelsiftDll/__pycache__/__init__.%s.pyc' % tag, 'ReelsiftDll/utils/net.py', 'ReelsiftDll/utils/net.pyc',
+             'ReelsiftDll/utils/__pycache__/net.%s.pyc' % tag]
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, 'w') as archive:
+        for name in [n for n in names if n not in left_out] + list(extra):
+            method = zipfile.ZIP_STORED if name in stored else zipfile.ZIP_DEFLATED
+            archive.writestr(zipfile.ZipInfo(name), b'' if name.endswith('/') else b'x = 1\n', compress_type=method)
+        archive.comment = comment
+    return zipfile.ZipFile(io.BytesIO(buffer.getvalue()))
+
+
+class Layout(unittest.TestCase):
+    def test_each_departure_from_the_layout_is_named(self):
+        tag = sys.implementation.cache_tag
+        self.assertEqual(layout_faults(small_archive()), [])
+        cases = [
+            # deviations, the faults named
+            (dict(extra=['engine.json']), 'unexpected entry engine.json'),
+            (dict(extra=['ReelsiftBuild/build_archive.pyc']), 'unexpected entry ReelsiftBuild/build_archive.pyc'),
+            (dict(extra=['ReelsiftDll/']), 'unexpected entry ReelsiftDll/', 'folder entry ReelsiftDll/'),
+            (dict(extra=['ReelsiftDll/extractor/__pycache__/gone.%s.pyc' % tag]),
+             'unexpected entry ReelsiftDll/extractor/__pycache__/gone.%s.pyc' % tag),
+            (dict(left_out=['ReelsiftDll/utils/net.pyc']), 'missing entry ReelsiftDll/utils/net.pyc'),
+            (dict(left_out=['Reelsift.pyc']), 'missing entry Reelsift.pyc'),
+            (dict(stored=['ReelsiftDll/__init__.py']), 'entry ReelsiftDll/__init__.py is not deflated'),
+            (dict(comment=b'built by hand'), "archive comment b'built by hand'"),
+        ]
+        for deviations, *faults in cases:
+            with self.subTest(deviations=deviations):
+                self.assertEqual(layout_faults(small_archive(**deviations)), faults)
+
+
 class WholeEngines(unittest.TestCase):
     def test_archives_of_every_engine_name_no_yt_dlp_module(self):
         folders = engine_dirs()
@@ -112,9 +167,13 @@ class WholeEngines(unittest.TestCase):
         for folder in folders:
             with self.subTest(engine=folder), tempfile.TemporaryDirectory() as work:
                 output = os.path.join(work, 'archive.zip')
-                subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
-                                os.path.join(SCRIPT_DIR, 'Reelsift.py'), folder, output], check=True)
+                record = os.path.join(work, 'record.json')
+                build_archive(folder, output, record)
+                with open(record, encoding='utf-8') as f:
+                    self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': version_of(folder),
+                                                    'source': os.path.abspath(folder), 'kind': 'folder'})
                 with zipfile.ZipFile(output) as archive:
+                    self.assertEqual(layout_faults(archive), [])
                     sources = [n for n in archive.namelist() if n.startswith('ReelsiftDll/') and n.endswith('.py')]
                     self.assertGreater(len(sources), 100)
                     for name in sources:
@@ -142,6 +201,37 @@ class WholeEngines(unittest.TestCase):
             self.assertNotEqual(result.returncode, 0)
             self.assertIn('yt_dlp/extractor/__init__.py:3: a string naming yt_dlp is left', result.stderr)
             self.assertFalse(os.path.exists(os.path.join(work, 'a.zip')))
+
+    def test_replacing_the_engine_keeps_the_script_and_drops_other_entries(self):
+        """A library whose archive an older builder filled with more entries comes out in the layout."""
+        self.assertTrue(ENGINE_DIR, 'REELSIFT_ENGINE_DIR is not set')
+        with tempfile.TemporaryDirectory() as work:
+            archive = os.path.join(work, 'archive.zip')
+            build_archive(ENGINE_DIR, archive)
+            with zipfile.ZipFile(archive, 'a') as extended:
+                extended.writestr('engine.json', '{"version": "0"}\n', compress_type=zipfile.ZIP_STORED)
+                extended.writestr('ReelsiftBuild/__init__.py', '', compress_type=zipfile.ZIP_DEFLATED)
+                extended.writestr('ReelsiftDll/extractor/stale.py', 'x = 1\n', compress_type=zipfile.ZIP_DEFLATED)
+                script = extended.read('Reelsift.pyc')
+            folder = os.path.join(work, 'lib')
+            os.mkdir(folder)
+            library = os.path.join(folder, 'libReelsiftlib.so')
+            head = b'\x7fELF' + bytes(range(256)) * 64
+            with open(library, 'wb') as out, open(archive, 'rb') as data:
+                out.write(head + data.read())
+            result = subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'), '--replace',
+                                     library, ENGINE_DIR], capture_output=True, text=True, timeout=600)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(library, 'rb') as f:
+                self.assertEqual(f.read(len(head)), head)
+            with zipfile.ZipFile(library) as replaced:
+                self.assertEqual(layout_faults(replaced), [])
+                self.assertEqual(replaced.read('Reelsift.pyc'), script)
+                self.assertNotIn('ReelsiftDll/extractor/stale.py', replaced.namelist())
+            self.assertEqual(sorted(os.listdir(folder)), ['libReelsiftlib.so', 'reelsift-engine.json'])
+            with open(os.path.join(folder, 'reelsift-engine.json'), encoding='utf-8') as f:
+                self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': version_of(ENGINE_DIR),
+                                                'source': os.path.abspath(ENGINE_DIR), 'kind': 'folder'})
 
 
 if __name__ == '__main__':
