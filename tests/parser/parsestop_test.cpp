@@ -139,12 +139,14 @@ int threads()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs).size());
 }
 
-// The value of `count` once it is back at `expected`, or after a few
-// seconds: an ended thread leaves the process a moment after wait() returns.
+// The value of `count` once it is back at `expected` or below, or after a
+// few seconds: an ended thread leaves the process a moment after wait()
+// returns. It may end below: a helper thread of the first job (a host name
+// lookup, say) can retire meanwhile.
 int settled(int (*count)(), int expected)
 {
     int value = count();
-    for (int i = 0; i < 100 && value != expected; ++i) {
+    for (int i = 0; i < 100 && value > expected; ++i) {
         QThread::msleep(50);
         value = count();
     }
@@ -178,8 +180,8 @@ TEST(ParserStop, StopEndsAParseThatKeepsTrickling)
     EXPECT_EQ(job.reports, 1);
     EXPECT_EQ(job.videos, 0);
     EXPECT_TRUE(server.waitFor("closed", 5000)) << "the page's connection stayed open";
-    EXPECT_EQ(settled(openFiles, filesBefore), filesBefore);
-    EXPECT_EQ(settled(threads, threadsBefore), threadsBefore);
+    EXPECT_LE(settled(openFiles, filesBefore), filesBefore);
+    EXPECT_LE(settled(threads, threadsBefore), threadsBefore);
 
     const QStringList lines = HostSession::jobLines(301);
     EXPECT_TRUE(lines.contains(QStringLiteral("[SniffingURL] stopped"))) << lines.join(QLatin1Char('\n')).toStdString();
