@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -302,19 +301,6 @@ void downloadCallback(void *userData, ParserThreadWorkMode mode, int, void *data
     report->finalReports.fetch_add(1);
 }
 
-// The script module loads the callback library by bare name, so it must be
-// in the process already; it sits beside this program.
-bool loadCallbackLibrary()
-{
-    const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString library = QFileInfo(path).absolutePath() + QStringLiteral("/libDownloadCallback.so");
-    if (!dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_GLOBAL)) {
-        std::printf("error=cannot load %s: %s\n", QFile::encodeName(library).constData(), dlerror());
-        return false;
-    }
-    return true;
-}
-
 // One download on a new worker; the report holds what the callback saw.
 struct DownloadRun {
     double started = 0;
@@ -362,8 +348,6 @@ int downloadMain(int argc, char **argv, double mainAt)
         return 64;
 
     printSeconds("main_monotonic", mainAt);
-    if (!loadCallbackLibrary())
-        return 2;
     const double initStart = monotonicNow();
     InitLizePython();
     const double initEnd = monotonicNow();

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,14 +10,7 @@ namespace {
 class InterpreterEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        // The script finds the callback library by its name once it is loaded.
-        const QByteArray callbackLibrary =
-            (QCoreApplication::applicationDirPath() + QStringLiteral("/libDownloadCallback.so")).toUtf8();
-        ASSERT_NE(dlopen(callbackLibrary.constData(), RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
-        InitLizePython();
-    }
+    void SetUp() override { InitLizePython(); }
     void TearDown() override { FinalizePython(); }
 };
 

@@ -16,7 +16,7 @@ cmake -S "$source/docs/example-host" -B "$work/host" -DCMAKE_PREFIX_PATH="$work/
 cmake --build "$work/host" >/dev/null
 
 base=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["base"])' "$site/site.json")
-output=$(cd "$libdir" && LD_LIBRARY_PATH="$libdir" "$work/host/example-host" "$base/hls/master.m3u8" "$work/")
+output=$(cd "$libdir" && env -u LD_LIBRARY_PATH "$work/host/example-host" "$base/hls/master.m3u8" "$work/")
 echo "$output"
 grep -q '^job 1: 1 video(s)$' <<<"$output"
 grep -q '320 x 240  mp4' <<<"$output"
