@@ -22,7 +22,10 @@
 #include "reelsiftwarmup.h"
 
 #include <QCoreApplication>
+#include "enginesession.h"
+
 #include <QFile>
+#include <optional>
 #include <QFileInfo>
 #include <QThread>
 
@@ -133,9 +136,10 @@ Options readOptions(int argc, char **argv, int first)
     return options;
 }
 
-const char *logPathOf(const Options &options)
+// A null folder selects the library's own default.
+QString logFolderOf(const Options &options)
 {
-    return options.logDir.isEmpty() ? nullptr : options.logDir.constData();
+    return options.logDir.isEmpty() ? QString() : QFile::decodeName(options.logDir);
 }
 
 // --- parser jobs ---------------------------------------------------------
@@ -178,9 +182,9 @@ bool runParse(Reelsiftlib *worker, const QString &url, ParseReport *report)
     return report->reports.load() == 1 && report->records > 0;
 }
 
-Reelsiftlib *newParseWorker(const Options &options)
+Reelsiftlib *newParseWorker(const EngineSession &session, const Options &options)
 {
-    Reelsiftlib *worker = Creat(nullptr, logPathOf(options));
+    Reelsiftlib *worker = session.createWorker(nullptr);
     if (worker && !options.thumbsDir.isEmpty())
         worker->SetThumbnailsPath(QString::fromUtf8(options.thumbsDir) + QLatin1Char('/'));
     return worker;
@@ -198,7 +202,8 @@ int parseMain(int argc, char **argv, double mainAt)
 
     printSeconds("main_monotonic", mainAt);
     const double initStart = monotonicNow();
-    InitLizePython();
+    std::optional<EngineSession> session;
+    session.emplace(logFolderOf(options));
     double initEnd = monotonicNow();
     printSeconds("init_seconds", initEnd - initStart);
     if (options.warmUpSeconds >= 0) {
@@ -209,7 +214,7 @@ int parseMain(int argc, char **argv, double mainAt)
         initEnd = monotonicNow();
     }
 
-    Reelsiftlib *worker = newParseWorker(options);
+    Reelsiftlib *worker = newParseWorker(*session, options);
     if (!worker) {
         std::printf("error=no worker\n");
         return 2;
@@ -233,7 +238,7 @@ int parseMain(int argc, char **argv, double mainAt)
     for (int n = 0; n < count; ++n) {
         if (options.newWorker) {
             delete worker;
-            worker = newParseWorker(options);
+            worker = newParseWorker(*session, options);
             if (!worker) {
                 std::printf("error=no worker\n");
                 return 2;
@@ -264,7 +269,7 @@ int parseMain(int argc, char **argv, double mainAt)
     std::fflush(stdout);
 
     const double finalizeStart = monotonicNow();
-    FinalizePython();
+    session.reset();
     printSeconds("finalize_seconds", monotonicNow() - finalizeStart);
     return firstOk && failed == 0 ? 0 : 1;
 }
@@ -308,9 +313,10 @@ struct DownloadRun {
     DownloadReport report;
 };
 
-void runDownload(const DownloadParameter &parameter, const Options &options, DownloadRun *run)
+void runDownload(const EngineSession &session, const DownloadParameter &parameter, const Options &options,
+                 DownloadRun *run)
 {
-    Reelsiftlib *worker = Creat(nullptr, logPathOf(options));
+    Reelsiftlib *worker = session.createWorker(nullptr);
     if (!worker)
         return;
     worker->SetDownloadParameter(parameter);
@@ -349,7 +355,8 @@ int downloadMain(int argc, char **argv, double mainAt)
 
     printSeconds("main_monotonic", mainAt);
     const double initStart = monotonicNow();
-    InitLizePython();
+    std::optional<EngineSession> session;
+    session.emplace(logFolderOf(options));
     const double initEnd = monotonicNow();
     printSeconds("init_seconds", initEnd - initStart);
 
@@ -367,7 +374,7 @@ int downloadMain(int argc, char **argv, double mainAt)
     // a new worker, show what a host that has run jobs before sees. The file
     // goes before each later one: the engine would resume a complete file.
     DownloadRun first;
-    runDownload(parameter, options, &first);
+    runDownload(*session, parameter, options, &first);
     if (first.ended == 0) {
         std::printf("error=no worker\n");
         return 2;
@@ -378,7 +385,7 @@ int downloadMain(int argc, char **argv, double mainAt)
     for (int n = 1; n < options.repeat; ++n) {
         QFile::remove(file);
         DownloadRun run;
-        runDownload(parameter, options, &run);
+        runDownload(*session, parameter, options, &run);
         if (!downloadSucceeded(run, options, file)) {
             ++warmFailed;
             continue;
@@ -412,7 +419,7 @@ int downloadMain(int argc, char **argv, double mainAt)
     std::printf("peak_rss_kib=%ld\n", peakRssKib());
     std::fflush(stdout);
 
-    FinalizePython();
+    session.reset();
     return ok && warmFailed == 0 ? 0 : 1;
 }
 
