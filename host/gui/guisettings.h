@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the desktop program remembers between runs (QSettings).
+struct GuiSettings {
+    QString proxy;            // "host:port", empty for none
+    QString thumbnailsFolder; // ends in "/"
+    QString logFolder;        // ends in "/"; read once at start
+    QString ffmpeg;           // the program that merges a pair
+    QString destination;      // the last download folder
+    int parallelDownloads = 2;
+};
+
+GuiSettings loadSettings();
+void saveSettings(const GuiSettings &settings);
+
+// "DIR/" for a folder, relative ones taken from the current directory.
+QString folderText(const QString &folder);
