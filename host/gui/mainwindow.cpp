@@ -171,7 +171,8 @@ void MainWindow::onFound()
     for (const VideoRecord &record : std::as_const(m_records)) {
         auto *item = new QListWidgetItem(
             QIcon(QPixmap(record.thumbnailPath)),
-            QStringLiteral("%1\n%2").arg(titleWithoutEntryPrefix(record.title), clockTime(record.duration)), m_videos);
+            QStringLiteral("%1\n%2").arg(titleWithoutEntryPrefix(record.title),
+                                          record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")), m_videos);
         item->setData(Qt::ToolTipRole, titleWithoutEntryPrefix(record.title));
     }
     m_videos->setCurrentRow(0);
