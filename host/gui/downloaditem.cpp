@@ -163,6 +163,7 @@ void DownloadItem::onMerged()
         return setState(State::Failed, tr("merging failed, the two streams stay: %1").arg(error));
     for (const QString &file : std::as_const(m_plan.streamFiles))
         QFile::remove(file);
+    m_bytes = QFileInfo(m_plan.mergedFile).size();
     setState(State::Done);
 }
 

@@ -42,7 +42,8 @@ void showRenditions(QTableWidget *table, const VideoRecord &record)
         const bool marked = chosen && isChosen(*chosen, f);
         const QStringList cells{marked ? QStringLiteral("\u2713 %1").arg(f.Label) : f.Label, f.Ext, kindText(f.Kind),
                                 humanSize(f.FileSize),
-                                f.Kind == AudioOnly ? QStringLiteral("-") : QStringLiteral("%1 x %2").arg(f.Height).arg(f.Width)};
+                                f.Kind == AudioOnly || f.Height <= 0 ? QStringLiteral("-")
+                                                                    : QStringLiteral("%1 x %2").arg(f.Height).arg(f.Width)};
         for (int column = 0; column < cells.size(); ++column) {
             auto *cell = new QTableWidgetItem(cells.at(column));
             cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);

@@ -12,6 +12,8 @@ libdir=$(dirname "$(find "$work/prefix" -name libReelsiftlib.so | head -n 1)")
 test -f "$libdir/libDownloadCallback.so"
 test -f "$work/prefix/include/Reelsift/reelsiftlib.h"
 test -f "$work/prefix/include/Reelsift/kit/parserjob.h"
+test -x "$work/prefix/bin/reelsift-gui"
+test -f "$work/prefix/share/applications/reelsift-gui.desktop"
 
 cmake -S "$source/docs/example-host" -B "$work/host" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/host" >/dev/null
