@@ -7,10 +7,13 @@
 #include "enginesession.h"
 #include "guisettings.h"
 #include "mainwindow.h"
+#include "settingsdialog.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,9 +21,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -218,7 +223,18 @@ private Q_SLOTS:
 
     void findShowsPlaylistEntriesWithoutPrefix()
     {
-        QVERIFY(findAt(page("two_videos")));
+        // A link dropped on the window is found as a typed one is.
+        QSignalSpy found(m_window.get(), &MainWindow::findFinished);
+        QMimeData link;
+        link.setUrls({QUrl(page("two_videos"))});
+        const QPoint at = m_window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &drop);
+        QCOMPARE(child<QLineEdit>("address")->text(), page("two_videos"));
+        QVERIFY(found.wait(kFindTimeoutMs));
         auto *videos = child<QListWidget>("videos");
         QCOMPARE(videos->count(), 2);
         for (int n = 0; n < 2; ++n) {
@@ -349,6 +365,51 @@ private Q_SLOTS:
         const QByteArray served = sha256(servedFile(first->request().rendition.video.Url));
         QCOMPARE(sha256(first->resultFile()), served);
         QCOMPARE(sha256(second->resultFile()), served);
+    }
+
+    // The event loop keeps turning while a find and a download run: no job
+    // work is done on the window's thread.
+    void windowAnswersDuringJobs()
+    {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticker.start(20);
+        QVERIFY(findAt(page("large_slow")));
+        DownloadItem *item = clickDownload(QStringLiteral("Responsive"));
+        QVERIFY(item);
+        QVERIFY(waitForBytes(item, 1024 * 1024));
+        QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
+        QVERIFY(item->bytesPerSecond() > 0);
+        QVERIFY(item->parent()->findChild<QLabel *>(QStringLiteral("figures"))->text().contains(QLatin1String("/s")));
+    }
+
+    void settingsDialogRefusesABadProxy()
+    {
+        GuiSettings given = settings();
+        SettingsDialog dialog(given, m_window.get());
+        dialog.show();
+        auto *proxy = dialog.findChild<QLineEdit *>(QStringLiteral("proxy"));
+        auto *parallel = dialog.findChild<QSpinBox *>(QStringLiteral("parallelDownloads"));
+        QVERIFY(proxy && parallel);
+        proxy->setText(QStringLiteral("socks5://127.0.0.1:1080"));
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("error"))->text().contains(QLatin1String("HTTP proxy only")));
+        proxy->setText(QStringLiteral("http://127.0.0.1:3128"));
+        parallel->setValue(3);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.settings().proxy, QStringLiteral("127.0.0.1:3128"));
+        QCOMPARE(dialog.settings().parallelDownloads, 3);
+        saveSettings(dialog.settings());
+        QCOMPARE(loadSettings().proxy, QStringLiteral("127.0.0.1:3128"));
     }
 
     void closingDuringADownloadStopsIt()
