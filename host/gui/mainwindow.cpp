@@ -93,7 +93,6 @@ QWidget *MainWindow::makeFinder()
     m_address = new QLineEdit(box);
     m_address->setObjectName(QStringLiteral("address"));
     m_address->setPlaceholderText(tr("Paste or drop a video page's address"));
-    m_address->setClearButtonEnabled(true);
     m_find = new QPushButton(tr("Find"), box);
     m_find->setObjectName(QStringLiteral("find"));
     auto *row = new QHBoxLayout(box);
