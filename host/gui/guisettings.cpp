@@ -1,37 +1,16 @@
 #include "guisettings.h"
 
-#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-
-namespace {
-
-QString standardFolder(QStandardPaths::StandardLocation location, const QString &below)
-{
-    return folderText(QStandardPaths::writableLocation(location) + below);
-}
-
-} // namespace
-
-QString folderText(const QString &folder)
-{
-    QString text = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
-    if (!text.endsWith(QLatin1Char('/')))
-        text += QLatin1Char('/');
-    return text;
-}
 
 GuiSettings loadSettings()
 {
     QSettings store;
     GuiSettings s;
     s.proxy = store.value(QStringLiteral("proxy")).toString();
-    s.thumbnailsFolder = folderText(store.value(QStringLiteral("thumbnailsFolder"),
-                                                standardFolder(QStandardPaths::CacheLocation, QStringLiteral("/thumbnails")))
-                                        .toString());
-    s.logFolder = folderText(
-        store.value(QStringLiteral("logFolder"), standardFolder(QStandardPaths::AppLocalDataLocation, QStringLiteral("/log")))
-            .toString());
+    s.thumbnailsFolder =
+        folderText(store.value(QStringLiteral("thumbnailsFolder"), defaultThumbnailsFolder()).toString());
+    s.logFolder = folderText(store.value(QStringLiteral("logFolder"), defaultLogFolder()).toString());
     s.ffmpeg = store.value(QStringLiteral("ffmpeg"), QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))).toString();
     s.destination = folderText(
         store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hostfolders.h"
+
 #include <QString>
 
 // What the desktop program remembers between runs (QSettings).
@@ -14,6 +16,3 @@ struct GuiSettings {
 
 GuiSettings loadSettings();
 void saveSettings(const GuiSettings &settings);
-
-// "DIR/" for a folder, relative ones taken from the current directory.
-QString folderText(const QString &folder);

@@ -31,6 +31,8 @@
 namespace {
 
 const QSize kThumbnailSize(128, 96);
+// A page that trickles does not hold a find for longer.
+constexpr int kFindTimeLimitSeconds = 120;
 
 // The address in a drop: a link, or text that holds one.
 QString droppedAddress(const QMimeData *data)
@@ -147,7 +149,7 @@ void MainWindow::find(const QString &address)
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
-    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, 0})) {
+    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds})) {
         m_parser->deleteLater();
         m_parser = nullptr;
         m_message->setText(m_session.withLogFile(tr("the embedded Python interpreter did not start")));
@@ -160,8 +162,15 @@ void MainWindow::find(const QString &address)
 void MainWindow::onFound()
 {
     m_records = m_parser->records();
+    const bool timedOut = m_parser->timedOut();
+    const QString timeoutMessage = m_parser->timeoutMessage();
     m_parser->deleteLater();
     m_parser = nullptr;
+    if (m_records.isEmpty() && timedOut) {
+        m_message->setText(m_session.withLogFile(timeoutMessage));
+        Q_EMIT findFinished();
+        return;
+    }
     if (m_records.isEmpty()) {
         m_message->setText(m_session.withLogFile(tr("No video found at %1").arg(m_address->text())));
         Q_EMIT findFinished();
