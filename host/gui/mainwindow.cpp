@@ -216,7 +216,9 @@ void MainWindow::download()
         m_message->setText(tr("Select one rendition, or a video-only and an audio-only one to merge"));
         return;
     }
-    const QString folder = folderText(m_folder->text().trimmed());
+    // The program runs in the library's folder: a relative folder is taken
+    // from the home folder instead.
+    const QString folder = folderText(QDir::home().absoluteFilePath(m_folder->text().trimmed()));
     if (!QDir().mkpath(folder)) {
         m_message->setText(tr("Cannot create the folder %1").arg(folder));
         return;
