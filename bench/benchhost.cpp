@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include "enginesession.h"
+#include "libraryhome.h"
 
 #include <QFile>
 #include <optional>
@@ -429,6 +430,11 @@ int main(int argc, char **argv)
 {
     const double mainAt = monotonicNow();
     QCoreApplication app(argc, argv);
+    // The library reads its script from its own file by a relative path.
+    if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
+        std::fprintf(stderr, "benchhost: %s\n", qPrintable(error));
+        return 2;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker]\n"
                              "       benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]\n");
