@@ -59,7 +59,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, QWidg
     m_renditions = new QTableWidget(this);
     m_renditions->setObjectName(QStringLiteral("renditions"));
     m_renditions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_renditions->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_renditions->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_renditions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *found = new QSplitter(this);
     found->addWidget(m_videos);

@@ -351,13 +351,24 @@ private Q_SLOTS:
         QVERIFY(resumedWithRange);
     }
 
+    void twoDownloadsRunAtOnce_data()
+    {
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("two at once") << 2;
+        QTest::newRow("one at a time") << 1;
+    }
+
     void twoDownloadsRunAtOnce()
     {
+        QFETCH(int, parallel);
+        m_window->downloads()->setParallel(parallel);
         QVERIFY(findAt(page("html5")));
         DownloadItem *first = clickDownload(QStringLiteral("First"));
         DownloadItem *second = clickDownload(QStringLiteral("Second"));
         QVERIFY(first && second);
-        QCOMPARE(m_window->downloads()->activeCount(), 2);
+        QCOMPARE(m_window->downloads()->activeCount(), parallel);
+        QCOMPARE(second->state(), parallel == 2 ? DownloadItem::State::Downloading : DownloadItem::State::Waiting);
+        QVERIFY(second->parent()->findChild<QLabel *>(QStringLiteral("state"))->text().startsWith(stateText(second->state())));
         QVERIFY(waitForEnd(first));
         QVERIFY(waitForEnd(second));
         QCOMPARE(first->state(), DownloadItem::State::Done);
@@ -365,6 +376,12 @@ private Q_SLOTS:
         const QByteArray served = sha256(servedFile(first->request().rendition.video.Url));
         QCOMPARE(sha256(first->resultFile()), served);
         QCOMPARE(sha256(second->resultFile()), served);
+        // Remove takes the row away and leaves the file.
+        const QString kept = second->resultFile();
+        QTest::mouseClick(rowButton(second, "remove"), Qt::LeftButton);
+        QTRY_COMPARE(m_window->downloads()->items().size(), 1);
+        QCOMPARE(m_window->downloads()->items().first(), first);
+        QVERIFY(QFileInfo::exists(kept));
     }
 
     // The event loop keeps turning while a find and a download run: no job
