@@ -429,6 +429,32 @@ private Q_SLOTS:
         QCOMPARE(loadSettings().proxy, QStringLiteral("127.0.0.1:3128"));
     }
 
+    // The installed program starts from any folder: it finds the library's
+    // folder, starts the interpreter and shows its window until told to end.
+    void programStartsFromAnyFolder()
+    {
+        QTemporaryDir elsewhere;
+        QProcess program;
+        program.setWorkingDirectory(elsewhere.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), elsewhere.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), elsewhere.path() + QStringLiteral("/state"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), elsewhere.path() + QStringLiteral("/cache"));
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/reelsift-gui"), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(!program.waitForFinished(3000), program.readAllStandardError().constData());
+        // It runs in the library's folder, where the library reads its script.
+        const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.processId())).symLinkTarget();
+        QCOMPARE(cwd, QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit); // ended by the signal, not by itself
+        QVERIFY(program.readAllStandardError().isEmpty());
+    }
+
     void closingDuringADownloadStopsIt()
     {
         QVERIFY(findAt(page("large_slow")));
