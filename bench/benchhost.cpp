@@ -22,7 +22,11 @@
 #include "reelsiftwarmup.h"
 
 #include <QCoreApplication>
+#include "enginesession.h"
+#include "libraryhome.h"
+
 #include <QFile>
+#include <optional>
 #include <QFileInfo>
 #include <QThread>
 
@@ -32,7 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -134,9 +137,10 @@ Options readOptions(int argc, char **argv, int first)
     return options;
 }
 
-const char *logPathOf(const Options &options)
+// A null folder selects the library's own default.
+QString logFolderOf(const Options &options)
 {
-    return options.logDir.isEmpty() ? nullptr : options.logDir.constData();
+    return options.logDir.isEmpty() ? QString() : QFile::decodeName(options.logDir);
 }
 
 // --- parser jobs ---------------------------------------------------------
@@ -179,9 +183,9 @@ bool runParse(Reelsiftlib *worker, const QString &url, ParseReport *report)
     return report->reports.load() == 1 && report->records > 0;
 }
 
-Reelsiftlib *newParseWorker(const Options &options)
+Reelsiftlib *newParseWorker(const EngineSession &session, const Options &options)
 {
-    Reelsiftlib *worker = Creat(nullptr, logPathOf(options));
+    Reelsiftlib *worker = session.createWorker(nullptr);
     if (worker && !options.thumbsDir.isEmpty())
         worker->SetThumbnailsPath(QString::fromUtf8(options.thumbsDir) + QLatin1Char('/'));
     return worker;
@@ -199,7 +203,8 @@ int parseMain(int argc, char **argv, double mainAt)
 
     printSeconds("main_monotonic", mainAt);
     const double initStart = monotonicNow();
-    InitLizePython();
+    std::optional<EngineSession> session;
+    session.emplace(logFolderOf(options));
     double initEnd = monotonicNow();
     printSeconds("init_seconds", initEnd - initStart);
     if (options.warmUpSeconds >= 0) {
@@ -210,7 +215,7 @@ int parseMain(int argc, char **argv, double mainAt)
         initEnd = monotonicNow();
     }
 
-    Reelsiftlib *worker = newParseWorker(options);
+    Reelsiftlib *worker = newParseWorker(*session, options);
     if (!worker) {
         std::printf("error=no worker\n");
         return 2;
@@ -234,7 +239,7 @@ int parseMain(int argc, char **argv, double mainAt)
     for (int n = 0; n < count; ++n) {
         if (options.newWorker) {
             delete worker;
-            worker = newParseWorker(options);
+            worker = newParseWorker(*session, options);
             if (!worker) {
                 std::printf("error=no worker\n");
                 return 2;
@@ -265,7 +270,7 @@ int parseMain(int argc, char **argv, double mainAt)
     std::fflush(stdout);
 
     const double finalizeStart = monotonicNow();
-    FinalizePython();
+    session.reset();
     printSeconds("finalize_seconds", monotonicNow() - finalizeStart);
     return firstOk && failed == 0 ? 0 : 1;
 }
@@ -302,19 +307,6 @@ void downloadCallback(void *userData, ParserThreadWorkMode mode, int, void *data
     report->finalReports.fetch_add(1);
 }
 
-// The script module loads the callback library by bare name, so it must be
-// in the process already; it sits beside this program.
-bool loadCallbackLibrary()
-{
-    const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString library = QFileInfo(path).absolutePath() + QStringLiteral("/libDownloadCallback.so");
-    if (!dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_GLOBAL)) {
-        std::printf("error=cannot load %s: %s\n", QFile::encodeName(library).constData(), dlerror());
-        return false;
-    }
-    return true;
-}
-
 // One download on a new worker; the report holds what the callback saw.
 struct DownloadRun {
     double started = 0;
@@ -322,9 +314,10 @@ struct DownloadRun {
     DownloadReport report;
 };
 
-void runDownload(const DownloadParameter &parameter, const Options &options, DownloadRun *run)
+void runDownload(const EngineSession &session, const DownloadParameter &parameter, const Options &options,
+                 DownloadRun *run)
 {
-    Reelsiftlib *worker = Creat(nullptr, logPathOf(options));
+    Reelsiftlib *worker = session.createWorker(nullptr);
     if (!worker)
         return;
     worker->SetDownloadParameter(parameter);
@@ -362,10 +355,9 @@ int downloadMain(int argc, char **argv, double mainAt)
         return 64;
 
     printSeconds("main_monotonic", mainAt);
-    if (!loadCallbackLibrary())
-        return 2;
     const double initStart = monotonicNow();
-    InitLizePython();
+    std::optional<EngineSession> session;
+    session.emplace(logFolderOf(options));
     const double initEnd = monotonicNow();
     printSeconds("init_seconds", initEnd - initStart);
 
@@ -383,7 +375,7 @@ int downloadMain(int argc, char **argv, double mainAt)
     // a new worker, show what a host that has run jobs before sees. The file
     // goes before each later one: the engine would resume a complete file.
     DownloadRun first;
-    runDownload(parameter, options, &first);
+    runDownload(*session, parameter, options, &first);
     if (first.ended == 0) {
         std::printf("error=no worker\n");
         return 2;
@@ -394,7 +386,7 @@ int downloadMain(int argc, char **argv, double mainAt)
     for (int n = 1; n < options.repeat; ++n) {
         QFile::remove(file);
         DownloadRun run;
-        runDownload(parameter, options, &run);
+        runDownload(*session, parameter, options, &run);
         if (!downloadSucceeded(run, options, file)) {
             ++warmFailed;
             continue;
@@ -428,7 +420,7 @@ int downloadMain(int argc, char **argv, double mainAt)
     std::printf("peak_rss_kib=%ld\n", peakRssKib());
     std::fflush(stdout);
 
-    FinalizePython();
+    session.reset();
     return ok && warmFailed == 0 ? 0 : 1;
 }
 
@@ -438,6 +430,11 @@ int main(int argc, char **argv)
 {
     const double mainAt = monotonicNow();
     QCoreApplication app(argc, argv);
+    // The library reads its script from its own file by a relative path.
+    if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
+        std::fprintf(stderr, "benchhost: %s\n", qPrintable(error));
+        return 2;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker]\n"
                              "       benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]\n");

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "proxyaddress.h"
+
 #include <QCommandLineParser>
 #include <QUrl>
 
@@ -35,33 +37,14 @@ int readCount(const QString &text)
     return ok && value >= 0 ? value : -1;
 }
 
-// The proxy as the library takes it, "host:port", from "host:port" or
-// "http://host:port". The library hands the same text to the engine and to
-// its thumbnail fetch, which reads "host:port" only: a user name and
-// password, another scheme or an IPv6 address would reach one of them and
-// not the other, so they are refused. Sets `error` when refused.
 QString readProxy(const QString &text, QString *error)
 {
-    const QString given = text.trimmed();
-    const bool hasScheme = given.contains(QLatin1String("://"));
-    const QUrl url(hasScheme ? given : QStringLiteral("http://") + given, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        *error = QStringLiteral("--proxy needs host:port or http://host:port");
-    } else if (url.scheme() != QLatin1String("http")) {
-        *error = QStringLiteral("--proxy takes an HTTP proxy only (host:port or http://host:port), not %1://")
-                     .arg(url.scheme());
-    } else if (!url.userInfo().isEmpty() || given.contains(QLatin1Char('@'))) {
-        *error = QStringLiteral("--proxy with a user name or password is not supported");
-    } else if (url.host().contains(QLatin1Char(':'))) {
-        *error = QStringLiteral("--proxy with an IPv6 address is not supported; use a host name");
-    } else if (url.port() <= 0 || !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery()
-               || url.hasFragment()) {
-        *error = QStringLiteral("--proxy needs host:port or http://host:port");
-    } else {
-        return QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
-    }
-    return {};
+    const QString proxy = proxyAddress(text, error);
+    if (!error->isEmpty())
+        *error = QStringLiteral("--proxy ") + *error;
+    return proxy;
 }
+
 
 QString onlyFor(const QString &option, const char *command)
 {

@@ -88,7 +88,7 @@ void GetCommand::onParsed()
         return finish(ExitStopped, QStringLiteral("stopped before the download began"));
     const QList<VideoRecord> &records = m_parser->records();
     if (records.isEmpty() && m_parser->timedOut())
-        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage()));
+        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage() + QStringLiteral(" (see --timeout)")));
     if (records.isEmpty())
         return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
     if (m_options.entry >= records.size())

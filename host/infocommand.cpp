@@ -33,7 +33,7 @@ void InfoCommand::onParsed()
         return finish(ExitStopped, QStringLiteral("stopped"));
     const QList<VideoRecord> &records = m_parser->records();
     if (records.isEmpty() && m_parser->timedOut())
-        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage()));
+        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage() + QStringLiteral(" (see --timeout)")));
     if (records.isEmpty())
         return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
     Console::out(m_options.json ? infoJson(records, readEngineInfo(libraryFile()).version) : infoText(records).toUtf8());

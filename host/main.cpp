@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     }
     Console::reserveStandardOutput();
 
-    const EngineSession session(options.logFolder);
+    const EngineSession session(options.logFolder, Console::messageDescriptor());
     if (options.command == Command::Info)
         return run<InfoCommand>(options, session);
     return run<GetCommand>(options, session);

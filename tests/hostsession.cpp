@@ -1,34 +1,32 @@
 #include "hostsession.h"
 
+#include "enginesession.h"
+#include "mediarecords.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
-
-class InterpreterEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        // The script finds the callback library by its name once it is loaded.
-        const QByteArray callbackLibrary =
-            (QCoreApplication::applicationDirPath() + QStringLiteral("/libDownloadCallback.so")).toUtf8();
-        ASSERT_NE(dlopen(callbackLibrary.constData(), RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
-        InitLizePython();
-    }
-    void TearDown() override { FinalizePython(); }
-};
-
-const auto *environment = testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
 
 QTemporaryDir &logDir()
 {
     static QTemporaryDir dir;
     return dir;
 }
+
+// The engine prints where the test does: its output belongs to the test's.
+class InterpreterEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { m_session = std::make_unique<EngineSession>(HostSession::logFolder()); }
+    void TearDown() override { m_session.reset(); }
+    std::unique_ptr<EngineSession> m_session;
+};
+
+auto *const environment =
+    static_cast<InterpreterEnvironment *>(testing::AddGlobalTestEnvironment(new InterpreterEnvironment));
 
 ParsedFormat copyFormat(const MediaFormat &f)
 {
@@ -98,7 +96,7 @@ DownloadRun runDownload(Reelsiftlib *worker, const DownloadParameter &parameter,
 
 std::unique_ptr<Reelsiftlib> makeWorker(int identify)
 {
-    std::unique_ptr<Reelsiftlib> worker(Creat(nullptr, HostSession::logFolder().toUtf8().constData()));
+    std::unique_ptr<Reelsiftlib> worker(HostSession::engine().createWorker(nullptr));
     EXPECT_NE(worker, nullptr);
     if (worker)
         worker->SetIdentify(identify);
@@ -110,13 +108,14 @@ QString HostSession::logFolder()
     return logDir().path() + QLatin1Char('/');
 }
 
+const EngineSession &HostSession::engine()
+{
+    return *environment->m_session;
+}
+
 QStringList HostSession::logLines()
 {
-    const QDir dir(logDir().path());
-    const QStringList logs = dir.entryList({QStringLiteral("*.log")}, QDir::Files);
-    if (logs.isEmpty())
-        return {};
-    QFile file(dir.filePath(logs.first()));
+    QFile file(engine().logFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -140,26 +139,27 @@ QStringList HostSession::jobLines(int identify, const char *mode)
     return {};
 }
 
+// The kit's copy of the records, in the fields the tests compare.
 QList<ParsedVideo> copyVideos(const MediaInfoList &list)
 {
     QList<ParsedVideo> videos;
-    for (const MediaInfo *info : list) {
+    for (const VideoRecord &record : copyRecords(list)) {
         ParsedVideo video;
-        video.title = info->Title;
-        video.url = info->Url;
-        video.thumbnail = info->ThumbnailPath;
-        video.duration = info->Duration;
-        for (const MediaFormat *format : info->Formats)
-            video.formats.append(copyFormat(*format));
-        if (!info->RequestedFormats.isEmpty()) {
+        video.title = record.title;
+        video.url = record.url;
+        video.thumbnail = record.thumbnailPath;
+        video.duration = record.duration;
+        for (const MediaFormat &format : record.formats)
+            video.formats.append(copyFormat(format));
+        if (!record.requestedFormats.isEmpty()) {
             video.hasPair = true;
-            const FormatPair *pair = info->RequestedFormats.first();
-            video.pairHasVideo = pair->Video != nullptr;
-            video.pairHasAudio = pair->Audio != nullptr;
-            if (pair->Video)
-                video.pairVideo = copyFormat(*pair->Video);
-            if (pair->Audio)
-                video.pairAudio = copyFormat(*pair->Audio);
+            const RenditionPair &pair = record.requestedFormats.constFirst();
+            video.pairHasVideo = pair.video.has_value();
+            video.pairHasAudio = pair.audio.has_value();
+            if (pair.video)
+                video.pairVideo = copyFormat(*pair.video);
+            if (pair.audio)
+                video.pairAudio = copyFormat(*pair.audio);
         }
         videos.append(video);
     }

@@ -10,11 +10,15 @@
 #include <functional>
 #include <memory>
 
+class EngineSession;
+
 // The interpreter and the library's log for one test process, as a host has
-// them: started once before the first job, stopped after the last.
+// them: the host kit's session, started once before the first job, stopped
+// after the last.
 class HostSession
 {
 public:
+    static const EngineSession &engine();
     static QString logFolder();
     // Lines of the library's log file written so far.
     static QStringList logLines();

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Sets up and builds, then runs the command-line host.
+# Sets up and builds, then runs the command-line host or the desktop host.
 #   tools/run.sh                 a tour on the bundled sample site
+#   tools/run.sh gui             the desktop program, reelsift-gui
 #   tools/run.sh ARGUMENTS...    reelsift ARGUMENTS... (see reelsift --help)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh" "$root/build" >/dev/null
 reelsift=$root/build/out/reelsift
 
+if [[ ${1:-} == gui ]]; then
+    shift
+    exec "$root/build/out/reelsift-gui" "$@"
+fi
 if (($#)); then
     exec "$reelsift" "$@"
 fi

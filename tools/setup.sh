@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build g++ pkg-config
     qtbase5-dev libqt5gui5 python3-dev zlib1g-dev ffmpeg
+    fonts-dejavu-core
     libgtest-dev clang libclang-rt-14-dev
     nginx-light tinyproxy curl time openssl
 )

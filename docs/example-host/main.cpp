@@ -1,32 +1,14 @@
-// A minimal host: parses one page address and prints what the library found.
+// A minimal host on the host kit: parses one page address and prints what the
+// library found.
 //   example-host URL [LOG_FOLDER]
-// Run it with the current directory at the folder that holds libReelsiftlib.so.
 
-#include <Reelsift/reelsiftlib.h>
+#include <Reelsift/kit/enginesession.h>
+#include <Reelsift/kit/libraryhome.h>
+#include <Reelsift/kit/parserjob.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
-
-namespace {
-
-// Runs on the worker's thread. The records live until the worker's next
-// parser job, so a host copies what it keeps.
-void onReport(void *, ParserThreadWorkMode mode, int identify, void *data)
-{
-    if (mode != ParserMode)
-        return;
-    const auto *videos = static_cast<const MediaInfoList *>(data);
-    std::printf("job %d: %d video(s)\n", identify, int(videos->size()));
-    for (const MediaInfo *video : *videos) {
-        std::printf("  %s (%lld s), %d rendition(s)\n", video->Title.toUtf8().constData(),
-                    static_cast<long long>(video->Duration), int(video->Formats.size()));
-        for (const MediaFormat *format : video->Formats)
-            std::printf("    %s  %s\n", format->Label.toUtf8().constData(), format->Ext.toUtf8().constData());
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -35,22 +17,33 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: example-host URL [LOG_FOLDER]\n");
         return 64;
     }
-    const QByteArray logFolder = argc > 2 ? QByteArray(argv[2]) : QDir::tempPath().toUtf8() + '/';
+    const QString url = QString::fromUtf8(argv[1]);
+    const QString logFolder = argc > 2 ? QDir(QString::fromUtf8(argv[2])).absolutePath() + QLatin1Char('/')
+                                       : QDir::tempPath() + QLatin1Char('/');
 
-    InitLizePython();
-    Reelsiftlib *worker = Creat(nullptr, logFolder.constData());
-    if (!worker) {
+    // The library reads its script from its own file, by a relative path.
+    if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    const EngineSession session(logFolder);
+    ParserJob job(session);
+    // The kit copies the records on the worker's thread and says finished()
+    // on this one.
+    QObject::connect(&job, &ParserJob::finished, &app, [&job] {
+        const QList<VideoRecord> &videos = job.records();
+        std::printf("job 1: %d video(s)\n", int(videos.size()));
+        for (const VideoRecord &video : videos) {
+            std::printf("  %s (%lld s), %d rendition(s)\n", video.title.toUtf8().constData(),
+                        static_cast<long long>(video.duration), int(video.formats.size()));
+            for (const MediaFormat &format : video.formats)
+                std::printf("    %s  %s\n", format.Label.toUtf8().constData(), format.Ext.toUtf8().constData());
+        }
+        QCoreApplication::quit();
+    });
+    if (!job.start({url, QString(), QDir::tempPath() + QLatin1Char('/'), 0})) {
         std::fprintf(stderr, "the interpreter did not start\n");
         return 2;
     }
-    worker->SetUrl(QString::fromUtf8(argv[1]));
-    worker->SetThumbnailsPath(QDir::tempPath() + QLatin1Char('/'));
-    worker->SetCallBackFunc(nullptr, &onReport);
-    worker->SetIdentify(1);
-    worker->SetWorkMode(ParserMode);
-    worker->start();
-    worker->wait();
-    delete worker;
-    FinalizePython();
-    return 0;
+    return QCoreApplication::exec();
 }

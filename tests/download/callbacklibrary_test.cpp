@@ -1,9 +1,13 @@
-// Downloads whose callback library is missing or does not have the function.
+// The callback library comes with the library: a host that only links the
+// library downloads; a library folder whose callback library lacks the
+// function fails the download; one without it does not load at all.
 
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,46 +15,82 @@
 namespace {
 
 struct ProbeRun {
+    int exitCode = -1;
     QString output;
+    QString errors;
     QStringList log;
+    QByteArray downloaded;
 };
 
-ProbeRun runProbe(const QString &callbackLibrary)
+QString outputFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+// Runs the probe with the library found in `libraryFolder`: the build's own
+// folder through the probe's run path, any other through LD_LIBRARY_PATH,
+// which the dynamic loader searches first.
+ProbeRun runProbe(const QString &libraryFolder)
 {
     QTemporaryDir logs;
     QTemporaryDir destination;
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    if (libraryFolder != outputFolder())
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryFolder);
     probe.setProcessEnvironment(environment);
-    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/download_probe"),
-                {logs.path() + QLatin1Char('/'), callbackLibrary, siteUrl(siteValue(QStringLiteral("clip_mp4"))),
-                 destination.path()});
+    probe.setWorkingDirectory(libraryFolder);
+    probe.start(outputFolder() + QStringLiteral("/download_probe"),
+                {logs.path() + QLatin1Char('/'), siteUrl(siteValue(QStringLiteral("clip_mp4"))), destination.path()});
     EXPECT_TRUE(probe.waitForFinished(120000));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     ProbeRun run;
+    run.exitCode = probe.exitCode();
     run.output = QString::fromUtf8(probe.readAllStandardOutput());
+    run.errors = QString::fromUtf8(probe.readAllStandardError());
     const QStringList files = QDir(logs.path()).entryList({QStringLiteral("*.log")});
     if (!files.isEmpty())
         run.log = QString::fromUtf8(readWholeFile(logs.filePath(files.first()))).split(QLatin1Char('\n'));
+    run.downloaded = readWholeFile(destination.filePath(QStringLiteral("Clip.mp4")));
     return run;
+}
+
+// A library folder holding a copy of the library and, unless null, of `callbackLibrary`.
+void fillLibraryFolder(const QTemporaryDir &folder, const QString &callbackLibrary)
+{
+    ASSERT_TRUE(QFile::copy(outputFolder() + QStringLiteral("/libReelsiftlib.so"),
+                            folder.filePath(QStringLiteral("libReelsiftlib.so"))));
+    if (!callbackLibrary.isNull()) {
+        ASSERT_TRUE(QFile::copy(callbackLibrary, folder.filePath(QStringLiteral("libDownloadCallback.so"))));
+    }
 }
 
 } // namespace
 
-TEST(CallbackLibrary, MissingLibraryFailsBeforeTheDownload)
+TEST(CallbackLibrary, HostThatOnlyLinksTheLibraryDownloads)
 {
-    const ProbeRun run = runProbe(QStringLiteral("-"));
-    EXPECT_TRUE(run.output.contains(QLatin1String("final status=2\nfinalized"))) << run.output.toStdString();
-    EXPECT_TRUE(run.log.contains(QStringLiteral("PyObject_Call")));
-    EXPECT_FALSE(run.log.contains(QStringLiteral("PyObject_CallMethod")));
-    EXPECT_TRUE(run.log.filter(QLatin1String("result")).isEmpty()) << run.log.join(QLatin1Char('\n')).toStdString();
+    const ProbeRun run = runProbe(outputFolder());
+    EXPECT_TRUE(run.output.contains(QLatin1String("final status=3\nfinalized"))) << run.output.toStdString();
+    EXPECT_EQ(QCryptographicHash::hash(run.downloaded, QCryptographicHash::Sha256).toHex(),
+              siteValue(QStringLiteral("clip_mp4_sha256")).toLatin1());
+}
+
+TEST(CallbackLibrary, MissingLibraryKeepsTheHostFromLoading)
+{
+    QTemporaryDir folder;
+    fillLibraryFolder(folder, QString());
+    const ProbeRun run = runProbe(folder.path());
+    EXPECT_EQ(run.exitCode, 127) << run.output.toStdString();
+    EXPECT_TRUE(run.errors.contains(QLatin1String("libDownloadCallback.so"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.isEmpty());
 }
 
 TEST(CallbackLibrary, LibraryWithoutTheFunctionFailsTheDownload)
 {
-    const ProbeRun run =
-        runProbe(QCoreApplication::applicationDirPath() + QStringLiteral("/wrongcallback/libDownloadCallback.so"));
+    QTemporaryDir folder;
+    fillLibraryFolder(folder, outputFolder() + QStringLiteral("/wrongcallback/libDownloadCallback.so"));
+    const ProbeRun run = runProbe(folder.path());
     EXPECT_TRUE(run.output.contains(QLatin1String("final status=2\nfinalized"))) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QLatin1String("PythonDownloadCallback"))) << "the script prints its traceback";
     EXPECT_TRUE(run.log.contains(QStringLiteral("******** down fail ********* result")))

@@ -11,6 +11,9 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name libReelsiftlib.so | head -n 1)")
 test -f "$libdir/libDownloadCallback.so"
 test -f "$work/prefix/include/Reelsift/reelsiftlib.h"
+test -f "$work/prefix/include/Reelsift/kit/parserjob.h"
+test -x "$work/prefix/bin/reelsift-gui"
+test -f "$work/prefix/share/applications/reelsift-gui.desktop"
 
 # The installed program names the engine and where it came from, and finds
 # the installed archive builder: a missing source is refused by the builder.
@@ -33,7 +36,8 @@ cmake -S "$source/docs/example-host" -B "$work/host" -DCMAKE_PREFIX_PATH="$work/
 cmake --build "$work/host" >/dev/null
 
 base=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["base"])' "$site/site.json")
-output=$(cd "$libdir" && LD_LIBRARY_PATH="$libdir" "$work/host/example-host" "$base/hls/master.m3u8" "$work/")
+# The host finds the library's folder itself and needs no library path.
+output=$(cd "$work" && env -u LD_LIBRARY_PATH "$work/host/example-host" "$base/hls/master.m3u8" "$work/")
 echo "$output"
 grep -q '^job 1: 1 video(s)$' <<<"$output"
 grep -q '320 x 240  mp4' <<<"$output"

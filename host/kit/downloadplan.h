@@ -16,7 +16,3 @@ struct DownloadPlan {
 // `folder` is a folder text ending in "/"; the engine appends the names to it.
 DownloadPlan planDownload(const Rendition &rendition, const QString &folder, const QString &name,
                           const QString &proxy, const QString &ffmpeg);
-
-// The container a pair is merged into: the video's extension when both
-// streams are of the MP4 family or both WebM, else Matroska.
-QString mergedExtension(const QString &videoExt, const QString &audioExt);

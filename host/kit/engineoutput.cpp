@@ -1,8 +1,6 @@
 #include "engineoutput.h"
 
-#include "console.h"
-
-#include "../worker/logredaction.h"
+#include "logredaction.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -43,8 +41,9 @@ bool isExceptionLine(const QString &line)
 
 } // namespace
 
-EngineOutput::EngineOutput(const QString &logFile)
+EngineOutput::EngineOutput(const QString &logFile, int messageDescriptor)
     : m_logFile(logFile)
+    , m_messageDescriptor(messageDescriptor)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
@@ -54,8 +53,8 @@ EngineOutput::EngineOutput(const QString &logFile)
     if (dup2(ends[1], STDOUT_FILENO) < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
         ::close(ends[0]);
         ::close(ends[1]);
-        dup2(Console::messageDescriptor(), STDERR_FILENO);
-        dup2(Console::messageDescriptor(), STDOUT_FILENO);
+        dup2(m_messageDescriptor, STDERR_FILENO);
+        dup2(m_messageDescriptor, STDOUT_FILENO);
         return;
     }
     ::close(ends[1]);
@@ -70,8 +69,8 @@ EngineOutput::~EngineOutput()
         return;
     // From here on, late lines (the interpreter's last words, a sanitizer's
     // report at exit) reach the terminal.
-    dup2(Console::messageDescriptor(), STDERR_FILENO);
-    dup2(Console::messageDescriptor(), STDOUT_FILENO);
+    dup2(m_messageDescriptor, STDERR_FILENO);
+    dup2(m_messageDescriptor, STDOUT_FILENO);
     m_stopping = true;
     m_reader.join();
     ::close(m_readEnd);

@@ -14,6 +14,14 @@ ParserJob::ParserJob(const EngineSession &session, QObject *parent)
 {
 }
 
+ParserJob::~ParserJob()
+{
+    // A worker's thread must have ended before the worker goes.
+    stop();
+    if (m_worker)
+        m_worker->wait();
+}
+
 bool ParserJob::start(const Request &request)
 {
     m_worker = m_session.createWorker(this);
@@ -64,7 +72,7 @@ void ParserJob::stop()
 
 QString ParserJob::timeoutMessage() const
 {
-    return QStringLiteral("reading %1 took longer than %2 s (see --timeout)").arg(m_url).arg(m_timeoutSeconds);
+    return QStringLiteral("reading %1 took longer than %2 s").arg(m_url).arg(m_timeoutSeconds);
 }
 
 void ParserJob::report(void *userData, ParserThreadWorkMode mode, int, void *data)

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// The library imports its script archive as "./libReelsiftlib.so" and loads
-// its callback library by bare name, so the program runs from the library's
-// folder and has loaded the callback library from there beforehand.
+// The library imports its script archive as "./libReelsiftlib.so", so the
+// program runs from the library's folder. (The callback library comes with
+// the library itself, which records it as needed.)
 // Returns an error text, or an empty one when all is in place.
 QString enterLibraryFolder();
 

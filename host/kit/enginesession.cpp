@@ -2,16 +2,17 @@
 
 #include "engineoutput.h"
 #include "enginereason.h"
+#include "libraryrules.h"
 
 #include "reelsiftlib.h"
 
-#include <QDate>
 #include <QFile>
 
-EngineSession::EngineSession(const QString &logFolder)
+EngineSession::EngineSession(const QString &logFolder, int messageDescriptor)
     : m_logFolder(logFolder)
 {
-    m_output = std::make_unique<EngineOutput>(logFile());
+    if (messageDescriptor >= 0)
+        m_output = std::make_unique<EngineOutput>(logFile(), messageDescriptor);
     InitLizePython();
 }
 
@@ -24,21 +25,24 @@ EngineSession::~EngineSession()
 Reelsiftlib *EngineSession::createWorker(QObject *parent) const
 {
     const QByteArray folder = QFile::encodeName(m_logFolder);
-    m_output->clearError();
-    return Creat(parent, folder.constData());
+    if (m_output)
+        m_output->clearError();
+    return Creat(parent, m_logFolder.isNull() ? nullptr : folder.constData());
 }
 
 QString EngineSession::logFile() const
 {
-    // The library joins folder and name with its own "/" even though the
-    // folder text already ends in one.
-    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"));
-    return QStringLiteral("%1/%2_Reelsiftlib.log").arg(m_logFolder, day);
+    return logFileName(m_logFolder, QDate::currentDate());
+}
+
+QString EngineSession::lastReason() const
+{
+    return m_output ? engineReason(m_output->lastError()) : QString();
 }
 
 QString EngineSession::withLogFile(const QString &message) const
 {
-    const QString reason = engineReason(m_output->lastError());
+    const QString reason = lastReason();
     if (reason.isEmpty())
         return QStringLiteral("%1 (library log: %2)").arg(message, logFile());
     return QStringLiteral("%1: %2 (library log: %3)").arg(message, reason, logFile());

@@ -9,31 +9,39 @@
 class EngineSession;
 
 // One download job on its own worker. Progress arrives on the worker's
-// thread with every block the engine reads, so the report only stores it.
+// thread with every block the engine reads, so the report only stores it and
+// posts one progressed() at a time to the job's own thread.
 class DownloadJob : public QObject
 {
     Q_OBJECT
 public:
     explicit DownloadJob(const EngineSession &session, QObject *parent = nullptr);
+    // Stops a running job and waits for its worker.
+    ~DownloadJob() override;
 
     // False when no worker could be made; finished() follows a true answer.
     bool start(const DownloadParameter &parameter);
     // Asks the engine to stop at its next progress report.
     void stop();
+    bool isRunning() const;
 
     int progress() const { return m_progress.load(std::memory_order_relaxed); }
     // The outcome code of the final report; DownloadFail until it arrived.
     DownloadOutcome outcome() const { return static_cast<DownloadOutcome>(m_outcome.load()); }
 
 Q_SIGNALS:
-    // Emitted on the main thread once the worker's thread has ended.
+    // On the job's thread, at most once per turn of its event loop.
+    void progressed(int percent);
+    // Emitted on the job's thread once the worker's thread has ended.
     void finished();
 
 private:
     static void report(void *userData, ParserThreadWorkMode mode, int value, void *data);
+    void deliverProgress();
 
     const EngineSession &m_session;
     Reelsiftlib *m_worker = nullptr;
     std::atomic<int> m_progress{0};
     std::atomic<int> m_outcome{DownloadFail};
+    std::atomic<bool> m_progressPosted{false};
 };

@@ -7,12 +7,6 @@
 
 #include <dlfcn.h>
 
-namespace {
-
-const char *const kCallbackLibrary = "libDownloadCallback.so";
-
-} // namespace
-
 QString libraryFile()
 {
     Dl_info where{};
@@ -34,10 +28,5 @@ QString enterLibraryFolder()
         return QStringLiteral("cannot find the folder of libReelsiftlib.so");
     if (!QDir::setCurrent(folder))
         return QStringLiteral("cannot change to the library's folder %1").arg(folder);
-
-    // RTLD_GLOBAL: the script's later load by bare name finds this copy.
-    const QByteArray callback = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kCallbackLibrary));
-    if (!dlopen(callback.constData(), RTLD_NOW | RTLD_GLOBAL))
-        return QStringLiteral("cannot load %1: %2").arg(QFile::decodeName(callback), QString::fromLocal8Bit(dlerror()));
     return {};
 }

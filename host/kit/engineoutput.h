@@ -14,13 +14,13 @@
 // Every line goes to the log file, addresses redacted; the engine's last
 // error is kept so that the program can say in one line why a job failed.
 //
-// The program's own output must have been moved off descriptors 1 and 2
-// before (Console::reserveStandardOutput()).
+// The program's own messages must have been moved off descriptors 1 and 2
+// before, onto `messageDescriptor`.
 class EngineOutput
 {
 public:
-    explicit EngineOutput(const QString &logFile);
-    // Puts the program's standard error back on descriptors 1 and 2, reads
+    EngineOutput(const QString &logFile, int messageDescriptor);
+    // Puts `messageDescriptor` back on descriptors 1 and 2, reads
     // what is still in the pipe and ends the thread; a child process that
     // still holds the pipe does not keep it waiting.
     ~EngineOutput();
@@ -28,7 +28,7 @@ public:
     EngineOutput &operator=(const EngineOutput &) = delete;
 
     // False when the pipe could not be made; descriptors 1 and 2 then both
-    // lead to the program's standard error, as before.
+    // lead to `messageDescriptor`.
     bool capturing() const { return m_readEnd >= 0; }
 
     // Forgets the errors seen so far: a new job begins.
@@ -47,6 +47,7 @@ private:
     void writeToLog(const QString &line);
 
     QString m_logFile;
+    int m_messageDescriptor = -1;
     int m_readEnd = -1;
     int m_logDescriptor = -1;
     std::atomic<bool> m_stopping{false};

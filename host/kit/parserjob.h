@@ -21,6 +21,7 @@ public:
     };
 
     explicit ParserJob(const EngineSession &session, QObject *parent = nullptr);
+    ~ParserJob() override;
 
     // False when no worker could be made; finished() follows a true answer.
     bool start(const Request &request);
@@ -34,7 +35,7 @@ public:
     QString timeoutMessage() const;
 
 Q_SIGNALS:
-    // Emitted on the main thread once the worker's thread has ended.
+    // Emitted on the job's thread once the worker's thread has ended.
     void finished();
 
 private:

@@ -8,6 +8,14 @@ DownloadJob::DownloadJob(const EngineSession &session, QObject *parent)
 {
 }
 
+DownloadJob::~DownloadJob()
+{
+    // A worker's thread must have ended before the worker goes.
+    stop();
+    if (m_worker)
+        m_worker->wait();
+}
+
 bool DownloadJob::start(const DownloadParameter &parameter)
 {
     m_worker = m_session.createWorker(this);
@@ -28,6 +36,11 @@ void DownloadJob::stop()
         m_worker->StopDownload();
 }
 
+bool DownloadJob::isRunning() const
+{
+    return m_worker && m_worker->isRunning();
+}
+
 void DownloadJob::report(void *userData, ParserThreadWorkMode mode, int, void *data)
 {
     auto *self = static_cast<DownloadJob *>(userData);
@@ -38,4 +51,14 @@ void DownloadJob::report(void *userData, ParserThreadWorkMode mode, int, void *d
     // Status 0 marks a running report; the final one carries the outcome.
     if (info->Status != 0)
         self->m_outcome.store(info->Status);
+    // The worker is the job's child and ends before the job does, so the
+    // queued call never outlives the job.
+    if (!self->m_progressPosted.exchange(true))
+        QMetaObject::invokeMethod(self, &DownloadJob::deliverProgress, Qt::QueuedConnection);
+}
+
+void DownloadJob::deliverProgress()
+{
+    m_progressPosted.store(false);
+    Q_EMIT progressed(progress());
 }

@@ -1,0 +1,194 @@
+#include "downloaditem.h"
+
+#include "downloadjob.h"
+#include "downloadtarget.h"
+#include "enginesession.h"
+#include "streammerger.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kSampleMs = 250;
+constexpr qint64 kSpeedWindowMs = 4000;
+
+} // namespace
+
+QString stateText(DownloadItem::State state)
+{
+    switch (state) {
+    case DownloadItem::State::Waiting:
+        return DownloadItem::tr("waiting");
+    case DownloadItem::State::Downloading:
+        return DownloadItem::tr("downloading");
+    case DownloadItem::State::Merging:
+        return DownloadItem::tr("merging");
+    case DownloadItem::State::Done:
+        return DownloadItem::tr("done");
+    case DownloadItem::State::Stopped:
+        return DownloadItem::tr("stopped");
+    case DownloadItem::State::Failed:
+        return DownloadItem::tr("failed");
+    }
+    return {};
+}
+
+DownloadItem::DownloadItem(const EngineSession &session, Request request, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_request(std::move(request))
+{
+    m_sampler.setInterval(kSampleMs);
+    connect(&m_sampler, &QTimer::timeout, this, &DownloadItem::sample);
+}
+
+QString DownloadItem::resultFile() const
+{
+    if (!m_plan.mergedFile.isEmpty())
+        return m_plan.mergedFile;
+    return m_plan.streamFiles.value(0);
+}
+
+qint64 DownloadItem::expectedBytes() const
+{
+    const qint64 video = m_request.rendition.video.FileSize;
+    const qint64 audio = m_request.rendition.audio ? m_request.rendition.audio->FileSize : 0;
+    if (video <= 0 || (m_request.rendition.audio && audio <= 0))
+        return 0;
+    return video + audio;
+}
+
+qint64 DownloadItem::secondsLeft() const
+{
+    const qint64 expected = expectedBytes();
+    if (expected > 0 && m_speed > 0)
+        return qint64((expected - m_bytes) / m_speed + 0.5);
+    return -1;
+}
+
+void DownloadItem::start()
+{
+    if (m_state != State::Waiting && !canStart())
+        return;
+    m_stopRequested = false;
+    if (m_plan.streamFiles.isEmpty()) {
+        // The name is chosen when the download begins: what lies in the
+        // folder then decides, and a download never writes over what it did
+        // not start.
+        const Rendition &r = m_request.rendition;
+        if (r.audio && m_request.ffmpeg.isEmpty())
+            return setState(State::Failed, tr("ffmpeg is needed to merge video and audio; set it in the settings"));
+        const TargetChoice target =
+            chooseTarget(r, m_request.folder, m_request.name, m_request.proxy, m_request.ffmpeg, true);
+        if (!target.busyFile.isEmpty())
+            return setState(State::Failed, tr("another download is writing %1").arg(target.busyFile));
+        if (target.plan.streamFiles.isEmpty())
+            return setState(State::Failed, tr("every name from \"%1\" to \"%1 (99)\" is taken").arg(m_request.name));
+        m_plan = target.plan;
+    }
+    // When only the merge failed, both streams are complete: merge again.
+    if (m_streamsComplete)
+        return startMerge();
+    startJob();
+}
+
+void DownloadItem::startJob()
+{
+    delete m_job;
+    m_job = new DownloadJob(m_session, this);
+    connect(m_job, &DownloadJob::progressed, this, [this](int percent) {
+        m_percent = qBound(0, percent, 100);
+        Q_EMIT changed();
+    });
+    connect(m_job, &DownloadJob::finished, this, &DownloadItem::onDownloaded);
+    if (!m_job->start(m_plan.parameter))
+        return setState(State::Failed, m_session.withLogFile(tr("the embedded Python interpreter did not start")));
+    m_clock.start();
+    m_window = {{0, m_bytes}};
+    m_sampler.start();
+    setState(State::Downloading);
+}
+
+void DownloadItem::stop()
+{
+    m_stopRequested = true;
+    if (m_state == State::Waiting)
+        return setState(State::Stopped);
+    if (m_job && m_job->isRunning())
+        m_job->stop();
+    if (m_merger)
+        m_merger->stop();
+}
+
+void DownloadItem::onDownloaded()
+{
+    m_sampler.stop();
+    sample();
+    const DownloadOutcome outcome = m_job->outcome();
+    if (outcome == DownloadManualStop || (m_stopRequested && outcome != DownloadSuccess))
+        return setState(State::Stopped);
+    if (outcome != DownloadSuccess) {
+        if (const QString busy = busyFile(m_plan.streamFiles); !busy.isEmpty())
+            return setState(State::Failed, tr("another download is writing %1").arg(busy));
+        return setState(State::Failed, m_session.withLogFile(tr("the download failed")));
+    }
+    m_percent = 100;
+    m_streamsComplete = true;
+    if (!m_plan.mergedFile.isEmpty())
+        return startMerge();
+    setState(State::Done);
+}
+
+void DownloadItem::startMerge()
+{
+    if (m_stopRequested)
+        return setState(State::Stopped);
+    delete m_merger;
+    m_merger = new StreamMerger(this);
+    connect(m_merger, &StreamMerger::finished, this, &DownloadItem::onMerged);
+    setState(State::Merging);
+    m_merger->start(m_request.ffmpeg, m_plan.streamFiles.at(0), m_plan.streamFiles.at(1), m_plan.mergedFile);
+}
+
+void DownloadItem::onMerged()
+{
+    const bool succeeded = m_merger->succeeded();
+    const QString error = m_merger->errorText();
+    m_merger->deleteLater();
+    m_merger = nullptr;
+    if (!succeeded && m_stopRequested)
+        return setState(State::Stopped);
+    if (!succeeded)
+        return setState(State::Failed, tr("merging failed, the two streams stay: %1").arg(error));
+    for (const QString &file : std::as_const(m_plan.streamFiles))
+        QFile::remove(file);
+    m_bytes = QFileInfo(m_plan.mergedFile).size();
+    setState(State::Done);
+}
+
+void DownloadItem::setState(State state, const QString &reason)
+{
+    m_state = state;
+    m_reason = reason;
+    if (state != State::Downloading)
+        m_speed = 0;
+    Q_EMIT changed();
+    if (state == State::Done || state == State::Stopped || state == State::Failed)
+        Q_EMIT ended();
+}
+
+void DownloadItem::sample()
+{
+    Sample now{m_clock.elapsed(), 0};
+    for (const QString &file : std::as_const(m_plan.streamFiles))
+        now.bytes += QFileInfo(file).size();
+    m_window.append(now);
+    while (m_window.size() > 2 && now.milliseconds - m_window.constFirst().milliseconds > kSpeedWindowMs)
+        m_window.removeFirst();
+    const Sample &then = m_window.constFirst();
+    const double seconds = (now.milliseconds - then.milliseconds) / 1000.0;
+    m_speed = seconds > 0 ? qMax(0.0, (now.bytes - then.bytes) / seconds) : 0.0;
+    m_bytes = now.bytes;
+    Q_EMIT changed();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "downloadplan.h"
+#include "renditionchoice.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+class DownloadJob;
+class EngineSession;
+class StreamMerger;
+
+// One download as the window shows it: its rendition, the files it writes,
+// the job that fetches them on a worker of its own, the merge of a pair and
+// the figures of its progress. Lives on the GUI thread; the job's reports
+// arrive as queued signals.
+class DownloadItem : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Waiting, Downloading, Merging, Done, Stopped, Failed };
+
+    struct Request {
+        QString title;
+        Rendition rendition;
+        QString folder; // ends in "/"
+        QString name;   // a safe file name without extension
+        QString proxy;
+        QString ffmpeg;
+    };
+
+    DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);
+
+    // Starts a waiting download, or resumes a stopped or failed one where its
+    // files end.
+    void start();
+    // Stops a running download (its files are kept for a resume) or one
+    // that waits.
+    void stop();
+
+    State state() const { return m_state; }
+    bool isActive() const { return m_state == State::Downloading || m_state == State::Merging; }
+    bool canStart() const { return m_state == State::Stopped || m_state == State::Failed; }
+    const Request &request() const { return m_request; }
+    // The file the user gets: the merged file of a pair, else the stream.
+    QString resultFile() const;
+    // Why it failed, in words, with the log file's path where it helps.
+    QString reason() const { return m_reason; }
+
+    int percent() const { return m_percent; }
+    qint64 bytes() const { return m_bytes; }
+    // Both streams' sizes as the page gave them; 0 when unknown.
+    qint64 expectedBytes() const;
+    double bytesPerSecond() const { return m_speed; }
+    // Seconds left, or -1 when unknown.
+    qint64 secondsLeft() const;
+
+Q_SIGNALS:
+    void changed();
+    // Done, stopped or failed: a slot for another download is free.
+    void ended();
+
+private:
+    void startJob();
+    void onDownloaded();
+    void startMerge();
+    void onMerged();
+    void setState(State state, const QString &reason = {});
+    void sample();
+
+    const EngineSession &m_session;
+    Request m_request;
+    DownloadPlan m_plan;
+    DownloadJob *m_job = nullptr;
+    StreamMerger *m_merger = nullptr;
+    State m_state = State::Waiting;
+    QString m_reason;
+    bool m_stopRequested = false;
+    bool m_streamsComplete = false;
+
+    QTimer m_sampler;
+    QElapsedTimer m_clock;
+    struct Sample {
+        qint64 milliseconds = 0;
+        qint64 bytes = 0;
+    };
+    QVector<Sample> m_window;
+    int m_percent = 0;
+    qint64 m_bytes = 0;
+    double m_speed = 0;
+};
+
+QString stateText(DownloadItem::State state);

@@ -1,0 +1,31 @@
+#include "guisettings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+GuiSettings loadSettings()
+{
+    QSettings store;
+    GuiSettings s;
+    s.proxy = store.value(QStringLiteral("proxy")).toString();
+    s.thumbnailsFolder =
+        folderText(store.value(QStringLiteral("thumbnailsFolder"), defaultThumbnailsFolder()).toString());
+    s.logFolder = folderText(store.value(QStringLiteral("logFolder"), defaultLogFolder()).toString());
+    s.ffmpeg = store.value(QStringLiteral("ffmpeg"), QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))).toString();
+    s.destination = folderText(
+        store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+            .toString());
+    s.parallelDownloads = qBound(1, store.value(QStringLiteral("parallelDownloads"), 2).toInt(), 8);
+    return s;
+}
+
+void saveSettings(const GuiSettings &s)
+{
+    QSettings store;
+    store.setValue(QStringLiteral("proxy"), s.proxy);
+    store.setValue(QStringLiteral("thumbnailsFolder"), s.thumbnailsFolder);
+    store.setValue(QStringLiteral("logFolder"), s.logFolder);
+    store.setValue(QStringLiteral("ffmpeg"), s.ffmpeg);
+    store.setValue(QStringLiteral("destination"), s.destination);
+    store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
+}

@@ -1,0 +1,30 @@
+// reelsift-gui: a desktop host of libReelsiftlib.so.
+
+#include "enginesession.h"
+#include "guisettings.h"
+#include "libraryhome.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Reelsift"));
+    QApplication::setApplicationName(QStringLiteral("reelsift-gui"));
+
+    const GuiSettings settings = loadSettings();
+    if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Reelsift"), error);
+        return 1;
+    }
+    // What the engine prints goes to the log; the program's own messages
+    // keep a descriptor of their own.
+    const EngineSession session(settings.logFolder, ::dup(STDERR_FILENO));
+    MainWindow window(session, settings);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,286 @@
+#include "mainwindow.h"
+
+#include "downloaditem.h"
+#include "downloadlist.h"
+#include "enginesession.h"
+#include "humanunits.h"
+#include "libraryrules.h"
+#include "parserjob.h"
+#include "renditiontable.h"
+#include "safefilename.h"
+#include "settingsdialog.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize kThumbnailSize(128, 96);
+// A page that trickles does not hold a find for longer.
+constexpr int kFindTimeLimitSeconds = 120;
+
+// The address in a drop: a link, or text that holds one.
+QString droppedAddress(const QMimeData *data)
+{
+    if (data->hasUrls() && !data->urls().isEmpty())
+        return data->urls().constFirst().toString();
+    return data->text().trimmed();
+}
+
+} // namespace
+
+MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_settings(std::move(settings))
+{
+    setWindowTitle(tr("Reelsift"));
+    setAcceptDrops(true);
+
+    m_videos = new QListWidget(this);
+    m_videos->setObjectName(QStringLiteral("videos"));
+    m_videos->setIconSize(kThumbnailSize);
+    m_videos->setWordWrap(true);
+    m_renditions = new QTableWidget(this);
+    m_renditions->setObjectName(QStringLiteral("renditions"));
+    m_renditions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_renditions->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_renditions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *found = new QSplitter(this);
+    found->addWidget(m_videos);
+    found->addWidget(m_renditions);
+    found->setStretchFactor(1, 2);
+
+    m_downloads = new DownloadList(this);
+    m_downloads->setParallel(m_settings.parallelDownloads);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(makeFinder());
+    layout->addWidget(found, 2);
+    layout->addWidget(makeDownloadForm());
+    layout->addWidget(new QLabel(tr("Downloads"), central));
+    layout->addWidget(m_downloads, 3);
+    setCentralWidget(central);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(m_message, 1);
+    menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
+
+    connect(m_videos, &QListWidget::currentRowChanged, this, &MainWindow::showVideo);
+    connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
+    resize(900, 760);
+}
+
+QWidget *MainWindow::makeFinder()
+{
+    auto *box = new QWidget(this);
+    m_address = new QLineEdit(box);
+    m_address->setObjectName(QStringLiteral("address"));
+    m_address->setPlaceholderText(tr("Paste or drop a video page's address"));
+    m_find = new QPushButton(tr("Find"), box);
+    m_find->setObjectName(QStringLiteral("find"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_address, 1);
+    row->addWidget(m_find);
+    connect(m_address, &QLineEdit::returnPressed, m_find, &QPushButton::click);
+    connect(m_find, &QPushButton::clicked, this, [this] { find(m_address->text()); });
+    return box;
+}
+
+QWidget *MainWindow::makeDownloadForm()
+{
+    auto *box = new QWidget(this);
+    m_fileName = new QLineEdit(box);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_folder = new QLineEdit(m_settings.destination, box);
+    m_folder->setObjectName(QStringLiteral("folder"));
+    auto *browse = new QPushButton(tr("Choose..."), box);
+    m_download = new QPushButton(tr("Download"), box);
+    m_download->setObjectName(QStringLiteral("download"));
+    m_download->setEnabled(false);
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel(tr("File name:"), box), 0, 0);
+    grid->addWidget(m_fileName, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Folder:"), box), 1, 0);
+    grid->addWidget(m_folder, 1, 1);
+    grid->addWidget(browse, 1, 2);
+    grid->addWidget(m_download, 0, 3, 2, 1);
+    connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
+    connect(m_download, &QPushButton::clicked, this, &MainWindow::download);
+    return box;
+}
+
+void MainWindow::find(const QString &address)
+{
+    const QString url = address.trimmed();
+    if (url.isEmpty())
+        return;
+    m_address->setText(url);
+    if (m_parser) {
+        // The earlier find's answer no longer matters.
+        m_parser->disconnect(this);
+        m_parser->stop();
+        connect(m_parser, &ParserJob::finished, m_parser, &QObject::deleteLater);
+    }
+    m_videos->clear();
+    m_renditions->clear();
+    m_renditions->setRowCount(0);
+    m_records.clear();
+    m_download->setEnabled(false);
+    m_parser = new ParserJob(m_session, this);
+    connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
+    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds})) {
+        m_parser->deleteLater();
+        m_parser = nullptr;
+        m_message->setText(m_session.withLogFile(tr("the embedded Python interpreter did not start")));
+        Q_EMIT findFinished();
+        return;
+    }
+    m_message->setText(tr("Finding videos at %1 ...").arg(url));
+}
+
+void MainWindow::onFound()
+{
+    m_records = m_parser->records();
+    const bool timedOut = m_parser->timedOut();
+    const QString timeoutMessage = m_parser->timeoutMessage();
+    m_parser->deleteLater();
+    m_parser = nullptr;
+    if (m_records.isEmpty() && timedOut) {
+        m_message->setText(m_session.withLogFile(timeoutMessage));
+        Q_EMIT findFinished();
+        return;
+    }
+    if (m_records.isEmpty()) {
+        m_message->setText(m_session.withLogFile(tr("No video found at %1").arg(m_address->text())));
+        Q_EMIT findFinished();
+        return;
+    }
+    for (const VideoRecord &record : std::as_const(m_records)) {
+        auto *item = new QListWidgetItem(
+            QIcon(QPixmap(record.thumbnailPath)),
+            QStringLiteral("%1\n%2").arg(titleWithoutEntryPrefix(record.title),
+                                          record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")), m_videos);
+        item->setData(Qt::ToolTipRole, titleWithoutEntryPrefix(record.title));
+    }
+    m_videos->setCurrentRow(0);
+    m_message->setText(tr("%n video(s) found", nullptr, m_records.size()));
+    Q_EMIT findFinished();
+}
+
+void MainWindow::showVideo(int row)
+{
+    if (row < 0 || row >= m_records.size())
+        return;
+    const VideoRecord &record = m_records.at(row);
+    showRenditions(m_renditions, record);
+    m_fileName->setText(safeFileName(titleWithoutEntryPrefix(record.title)));
+    m_download->setEnabled(!record.formats.isEmpty());
+}
+
+void MainWindow::chooseFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Download folder"), m_folder->text());
+    if (!folder.isEmpty())
+        m_folder->setText(folder);
+}
+
+void MainWindow::download()
+{
+    const int row = m_videos->currentRow();
+    if (row < 0 || row >= m_records.size())
+        return;
+    const VideoRecord &record = m_records.at(row);
+    const std::optional<Rendition> rendition = selectedRendition(m_renditions, record);
+    if (!rendition) {
+        m_message->setText(tr("Select one rendition, or a video-only and an audio-only one to merge"));
+        return;
+    }
+    // The program runs in the library's folder: a relative folder is taken
+    // from the home folder instead.
+    const QString folder = folderText(QDir::home().absoluteFilePath(m_folder->text().trimmed()));
+    if (!QDir().mkpath(folder)) {
+        m_message->setText(tr("Cannot create the folder %1").arg(folder));
+        return;
+    }
+    m_settings.destination = folder;
+    saveSettings(m_settings);
+    const QString name = safeFileName(m_fileName->text());
+    m_fileName->setText(name);
+    DownloadItem::Request request{titleWithoutEntryPrefix(record.title), *rendition, folder, name,
+                                  m_settings.proxy, m_settings.ffmpeg};
+    m_downloads->add(new DownloadItem(m_session, std::move(request)));
+}
+
+void MainWindow::editSettings()
+{
+    SettingsDialog dialog(m_settings, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_settings = dialog.settings();
+    saveSettings(m_settings);
+    m_downloads->setParallel(m_settings.parallelDownloads);
+}
+
+void MainWindow::onDownloadEnded(DownloadItem *item)
+{
+    if (item->state() == DownloadItem::State::Failed)
+        m_message->setText(tr("Download of %1 failed: %2").arg(item->request().name, item->reason()));
+    else if (item->state() == DownloadItem::State::Done)
+        m_message->setText(tr("Downloaded %1").arg(item->resultFile()));
+    // Closing waits for every download's final report.
+    if (m_closing && m_downloads->activeCount() == 0)
+        close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_downloads->activeCount() == 0) {
+        if (m_parser)
+            m_parser->stop(); // its destructor waits for the worker
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_closing)
+        return;
+    const auto answer = QMessageBox::question(this, tr("Downloads are running"),
+                                              tr("Stop the running downloads and quit? They can be resumed later."));
+    if (answer != QMessageBox::Yes)
+        return;
+    m_closing = true;
+    m_message->setText(tr("Stopping the downloads ..."));
+    m_downloads->stopAll();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedAddress(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    find(droppedAddress(event->mimeData()));
+    event->acceptProposedAction();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "guisettings.h"
+#include "mediarecords.h"
+
+#include <QMainWindow>
+
+class DownloadItem;
+class DownloadList;
+class EngineSession;
+class ParserJob;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+// The window: an address to find videos at, the videos found with their
+// thumbnails, the renditions of the selected one, where to download it, and
+// the downloads. Every job runs on a worker of its own; the window only
+// reacts to their signals.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MainWindow(const EngineSession &session, GuiSettings settings, QWidget *parent = nullptr);
+
+    // Finds the videos at `address`, as Find does.
+    void find(const QString &address);
+    const QList<VideoRecord> &records() const { return m_records; }
+    DownloadList *downloads() const { return m_downloads; }
+
+Q_SIGNALS:
+    // A find ended, with or without videos.
+    void findFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QWidget *makeFinder();
+    QWidget *makeDownloadForm();
+    void onFound();
+    void showVideo(int row);
+    void chooseFolder();
+    void download();
+    void editSettings();
+    void onDownloadEnded(DownloadItem *item);
+
+    const EngineSession &m_session;
+    GuiSettings m_settings;
+    ParserJob *m_parser = nullptr;
+    QList<VideoRecord> m_records;
+    bool m_closing = false;
+
+    QLineEdit *m_address = nullptr;
+    QPushButton *m_find = nullptr;
+    QListWidget *m_videos = nullptr;
+    QTableWidget *m_renditions = nullptr;
+    QLineEdit *m_fileName = nullptr;
+    QLineEdit *m_folder = nullptr;
+    QPushButton *m_download = nullptr;
+    DownloadList *m_downloads = nullptr;
+    QLabel *m_message = nullptr;
+};

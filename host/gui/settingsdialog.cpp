@@ -1,0 +1,71 @@
+#include "settingsdialog.h"
+
+#include "proxyaddress.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+QLineEdit *lineEdit(const QString &text, const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
+    : QDialog(parent)
+    , m_settings(settings)
+{
+    setWindowTitle(tr("Settings"));
+    m_proxy = lineEdit(settings.proxy, "proxy", this);
+    m_proxy->setPlaceholderText(tr("host:port (none when empty)"));
+    m_thumbnails = lineEdit(settings.thumbnailsFolder, "thumbnailsFolder", this);
+    m_log = lineEdit(settings.logFolder, "logFolder", this);
+    m_ffmpeg = lineEdit(settings.ffmpeg, "ffmpeg", this);
+    m_parallel = new QSpinBox(this);
+    m_parallel->setObjectName(QStringLiteral("parallelDownloads"));
+    m_parallel->setRange(1, 8);
+    m_parallel->setValue(settings.parallelDownloads);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setWordWrap(true);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+
+    auto *form = new QFormLayout(this);
+    form->addRow(tr("HTTP proxy:"), m_proxy);
+    form->addRow(tr("Thumbnails folder:"), m_thumbnails);
+    form->addRow(tr("Log folder (from the next start):"), m_log);
+    form->addRow(tr("ffmpeg program:"), m_ffmpeg);
+    form->addRow(tr("Downloads at once:"), m_parallel);
+    form->addRow(m_error);
+    form->addRow(buttons);
+}
+
+void SettingsDialog::accept()
+{
+    QString proxy;
+    if (!m_proxy->text().trimmed().isEmpty()) {
+        QString error;
+        proxy = proxyAddress(m_proxy->text(), &error);
+        if (!error.isEmpty()) {
+            m_error->setText(tr("The proxy %1.").arg(error));
+            return;
+        }
+    }
+    m_settings.proxy = proxy;
+    m_settings.thumbnailsFolder = folderText(m_thumbnails->text().trimmed());
+    m_settings.logFolder = folderText(m_log->text().trimmed());
+    m_settings.ffmpeg = m_ffmpeg->text().trimmed();
+    m_settings.parallelDownloads = m_parallel->value();
+    QDialog::accept();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class EngineOutput;
+
+class QObject;
+class Reelsiftlib;
+
+// The embedded interpreter's lifetime: started on construction, shut down on
+// destruction, both on the host's main thread. Every worker is made through
+// it so that all of them write to the same log folder.
+//
+// With a `messageDescriptor` (a descriptor of its own that holds the
+// program's messages, see EngineOutput) what the engine prints goes to the
+// log too, for as long as the session lives, and its last error becomes the
+// reason of a failure; with -1 the engine prints where the program does.
+class EngineSession
+{
+public:
+    // `logFolder` is a folder text ending in "/"; a null one selects the
+    // library's default, "log/" beside the executable.
+    explicit EngineSession(const QString &logFolder, int messageDescriptor = -1);
+    ~EngineSession();
+    EngineSession(const EngineSession &) = delete;
+    EngineSession &operator=(const EngineSession &) = delete;
+
+    // A new worker owned by `parent`, or null when the interpreter did not start.
+    Reelsiftlib *createWorker(QObject *parent) const;
+
+    QString logFolder() const { return m_logFolder; }
+    // Today's log file, spelled as the library composes it.
+    QString logFile() const;
+    // The engine's reason for the last job's failure in one line, or empty.
+    QString lastReason() const;
+    // A failure message with that reason, when there is one, that points to
+    // the log for the details.
+    QString withLogFile(const QString &message) const;
+
+private:
+    QString m_logFolder;
+    // Made before the interpreter starts and ended after it has stopped.
+    std::unique_ptr<EngineOutput> m_output;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Rules that the library applies itself and that a host has to know to find
+// what the library made. Each is tested against the real library.
+
+// The file a download job writes for one stream: FOLDERNAME.ext for a single
+// stream, FOLDERNAME0.ext (video) and FOLDERNAME1.ext (audio) for a pair.
+// `folder` ends in "/"; `index` is -1 for a single stream.
+QString streamFileName(const QString &folder, const QString &name, int index, const QString &ext);
+
+// The container a pair is merged into: the video's extension when both
+// streams are of the MP4 family or both WebM, else Matroska.
+QString mergedExtension(const QString &videoExt, const QString &audioExt);
+
+// The log file of `day` in the folder a worker was made with, spelled as the
+// library composes it: it joins folder and name with its own "/" even when
+// the folder text already ends in one.
+QString logFileName(const QString &logFolder, const QDate &day);
+
+// A title as the user knows it: without the "PT(n)" that the library puts
+// before the title of entry n of a playlist.
+QString titleWithoutEntryPrefix(const QString &title);
