@@ -1384,10 +1384,13 @@ def _build_embed_index_if_paid():
     # Without a matching index, the process whose job has already loaded most
     # real classes (the generic extractor asked them all) computes it: the few
     # left cost little. Any other process leaves it for later.
+    global _embed_index_wanted
     if not _embed_index_wanted:
         return
     lazy = _lazy_extractors()
     if lazy is not None and _loaded_share(lazy[1]) >= 0.5:
+        # Once per process, whether or not the cache file can be written.
+        _embed_index_wanted = False
         BuildEmbedIndex()
 
 
