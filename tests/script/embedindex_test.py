@@ -114,10 +114,11 @@ BUILD = """
     print(json.dumps({'answer': Reelsift.BuildEmbedIndex(), 'state': engine_state()}))
 """
 
-# Writes, into PAGES_DIR, a page for every extractor that can find embeds,
-# with its test addresses in several embed forms, grouped by where its embed
-# search comes from: its own class, a base class of the real class, or a lazy
-# base class that the index skips.
+# Writes, into PAGES_DIR, a page for every extractor with its test addresses
+# in several embed forms, and the pages of EXTRA_PAGES. Each page is named for
+# a group: where its extractor's embed search comes from (its own class, a
+# base class of the real class, a lazy base class that the index skips), or
+# that it has none.
 GENERATE = """
     import html
     from ReelsiftDll.extractor.common import InfoExtractor
@@ -129,14 +130,15 @@ GENERATE = """
             or bool(klass.__dict__.get('_EMBED_REGEX'))
 
     def group_of(ie):
+        if ie.__name__ in skipped:
+            return 'no embed search'
         if any(b.__name__ in skipped for b in ie.__mro__[1:]):
             return 'skipped lazy base'
         return 'own search' if own_search(ie.real_class) else 'inherited search'
 
-    groups = {'own search': [], 'inherited search': [], 'skipped lazy base': []}
+    groups = {'own search': [], 'inherited search': [], 'skipped lazy base': [], 'no embed search': []}
     for ie in classes:
-        if ie.__name__ not in skipped:
-            groups[group_of(ie)].append(ie)
+        groups[group_of(ie)].append(ie)
     forms = [
         '<iframe src="{u}" width="640" height="360"></iframe>',
         "<iframe frameborder='0' src='{u}' allowfullscreen></iframe>",
@@ -155,34 +157,54 @@ GENERATE = """
     ]
     pages = []
     folder = os.environ['PAGES_DIR']
+
+    def write_page(group, name, title, body):
+        with open(os.path.join(folder, name), 'w', encoding='utf-8') as f:
+            f.write('<html><head><title>%s</title></head><body>\\n%s\\n</body></html>' % (title, body))
+        pages.append([group, title, name])
+
     for group, members in groups.items():
         for ie in members:
             urls = []
-            for test in (getattr(ie.real_class, '_TESTS', None) or [])[:3]:
+            for test in (getattr(ie.real_class, '_TESTS', None) or [])[:2]:
                 if isinstance(test, dict) and isinstance(test.get('url'), str):
                     urls.append(test['url'])
-            if not urls:
-                continue
             body = []
             for url in urls:
                 relative = url.split(':', 1)[1] if url.startswith('http') else url
                 for form in forms:
                     body.append(form.format(u=html.escape(url), r=html.escape(relative)))
-            name = 'embed-%s.html' % ie.__name__
-            with open(os.path.join(folder, name), 'w', encoding='utf-8') as f:
-                f.write('<html><head><title>%s</title></head><body>\\n%s\\n</body></html>'
-                        % (ie.__name__, '\\n'.join(body)))
-            pages.append([group, ie.__name__, name])
+            if body:
+                write_page(group, 'embed-%s.html' % ie.__name__, ie.__name__, '\\n'.join(body))
+    by_name = {ie.__name__: group_of(ie) for ie in classes}
+    for number, (name, body) in enumerate(json.loads(os.environ['EXTRA_PAGES'])):
+        write_page(by_name.get(name, 'no such extractor'), 'extra-%d.html' % number, name, body)
     print(json.dumps({'pages': pages, 'groups': {k: len(v) for k, v in groups.items()},
                       'skipped': len(skipped), 'classes': len(classes)}))
 """
 
 # The documents of every page, in the order given.
 DOCUMENTS = """
-    urls = json.loads(os.environ['PAGE_URLS'])
+    with open(os.environ['PAGE_URLS'], encoding='utf-8') as f:
+        urls = json.load(f)
     documents = [[name, document(url, process)] for name, url, process in urls]
     print(json.dumps({'documents': documents, 'state': engine_state()}))
 """
+
+
+# Players whose addresses the engine's test addresses do not show, as
+# (extractor, markup): the first is found by a lazy class whose lazy base the
+# index skips in some engines.
+EXTRA_PAGES = [
+    ("Tube8IE", '<iframe src="https://www.tube8.com/embed/amateur/a-clip-name/12345678/" width="640"></iframe>'),
+    ("YoutubeIE", '<iframe src="https://www.youtube-nocookie.com/embed/BaW_jenozKc?rel=0"></iframe>'
+                  '<iframe src="https://www.youtube.com/embed/BaW_jenozKc"></iframe>'),
+    ("VimeoIE", '<iframe src="https://player.vimeo.com/video/76979871?h=8272103f6e" width="640"></iframe>'),
+    ("BrightcoveNewIE", '<video data-video-id="6310542430112" data-account="6057940511001" data-player="default"'
+                        ' data-embed="default" class="video-js"></video>'
+                        '<script src="//players.brightcove.net/6057940511001/default_default/index.min.js"></script>'),
+    ("JWPlatformIE", '<script src="https://content.jwplatform.com/players/nPripu9l-ALJ3XQCI.js"></script>'),
+]
 
 
 def embeds_of(result):
@@ -218,7 +240,8 @@ class SameDocuments(Scratch):
         site = site_facts()
         pages_dir = os.path.join(self.scratch, "pages")
         os.makedirs(pages_dir)
-        generated = run_child(GENERATE, self.cache_home("generate"), {"PAGES_DIR": pages_dir})
+        generated = run_child(GENERATE, self.cache_home("generate"),
+                              {"PAGES_DIR": pages_dir, "EXTRA_PAGES": json.dumps(EXTRA_PAGES)})
         # Some engines have no lazy class below one that the index skips.
         for group in ("own search", "inherited search"):
             self.assertGreater(generated["groups"][group], 3, "extractors in the group '%s'" % group)
@@ -226,7 +249,9 @@ class SameDocuments(Scratch):
         self.addCleanup(server.stop)
         urls = [[name, server.base + "/" + name, False] for _, _, name in generated["pages"]]
         urls += [[key, site["base"] + site[key], True] for key in SITE_PAGES]
-        env = {"PAGE_URLS": json.dumps(urls)}
+        env = {"PAGE_URLS": os.path.join(self.scratch, "urls.json")}
+        with open(env["PAGE_URLS"], "w", encoding="utf-8") as f:
+            json.dump(urls, f)
 
         with_home = self.cache_home("with-index")
         self.built_index(with_home)
@@ -246,7 +271,7 @@ class SameDocuments(Scratch):
                 found[group_of[name]] = found.get(group_of[name], 0) + len(embeds_of(a))
         # Every kind of page had embeds to find, so that the comparison shows them.
         for group, members in generated["groups"].items():
-            if members:
+            if members and group != "no embed search":
                 self.assertGreater(found.get(group, 0), 0, "embeds found on the pages of '%s'" % group)
         self.assertGreater(found["own search"], 100)
         titles = {name: (doc["info"] or {}).get("title") for name, doc in with_index["documents"]}
