@@ -367,5 +367,53 @@ class StaleOrDamaged(Scratch):
                 self.assertEqual(used["document"], reference["document"])
 
 
+# Plugins that make an extractor which the index skips find players of its
+# own: one replaces the real class (a private name, so that the engine's list
+# of extractors stays as it was), one adds an extractor of its own.
+ABC_VIDEO = "https://www.abc.net.au/news/2014-11-05/australia-to-staff-ebola/5868334"
+PLUGINS = {
+    "a replaced real class": """
+from ReelsiftDll.extractor.abc import ABCIE
+
+
+class _ABCEmbedsIE(ABCIE, plugin_name='embedtest'):
+    _EMBED_REGEX = [r'<div class="abc-player" data-url="(?P<url>[^"]+)"']
+""",
+    "an added extractor": """
+from ReelsiftDll.extractor.common import InfoExtractor
+
+
+class PlayerDivIE(InfoExtractor):
+    _VALID_URL = False
+    _EMBED_REGEX = [r'<div class="abc-player" data-url="(?P<url>[^"]+)"']
+""",
+}
+
+
+class Plugins(Scratch):
+    def test_index_is_not_used_with_plugins(self):
+        home = self.cache_home()
+        self.built_index(home)
+        pages_dir = os.path.join(self.scratch, "pages")
+        os.makedirs(pages_dir)
+        with open(os.path.join(pages_dir, "page.html"), "w") as f:
+            f.write('<html><head><title>t</title></head><body><div class="abc-player" data-url="%s"></div>'
+                    '</body></html>' % ABC_VIDEO)
+        server = PageServer(pages_dir)
+        self.addCleanup(server.stop)
+        env = {"PAGE_URL": server.base + "/page.html"}
+        plain = run_child(USE, home, env)
+        self.assertGreater(plain["state"]["skipped"], 1000, "the index holds the replaced extractor")
+        self.assertNotIn(ABC_VIDEO, embeds_of(plain["document"]))
+        for number, (name, source) in enumerate(PLUGINS.items()):
+            with self.subTest(name):
+                folder = os.path.join(self.scratch, "plugins-%d" % number)
+                package = os.path.join(folder, "yt_dlp_plugins", "extractor")
+                os.makedirs(package)
+                with open(os.path.join(package, "embedtest.py"), "w") as f:
+                    f.write(source)
+                with_plugin = run_child(USE, home, dict(env, PYTHONPATH=folder))
+                self.assertEqual(embeds_of(with_plugin["document"]), [ABC_VIDEO])
+
 if __name__ == "__main__":
     unittest.main()
