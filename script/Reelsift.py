@@ -1253,9 +1253,53 @@ def _embed_index_names(classes):
     return names
 
 
+def _embed_pattern_parts(classes, names):
+    # The compiled embed patterns of the classes that can find embeds, in
+    # the form the URL pattern cache keeps; {} where that form is unknown.
+    if not _patterns_supported():
+        return {}
+    skipped = set(names)
+    parts = {}
+    for ie in classes:
+        if ie.__name__ in skipped or '_real_class' not in ie.__dict__:
+            continue
+        patterns = getattr(ie.real_class, '_EMBED_REGEX', None)
+        for text in patterns if isinstance(patterns, (list, tuple)) else ():
+            if isinstance(text, str) and text not in parts:
+                try:
+                    parts[text] = _pattern_parts(text)
+                except Exception:
+                    pass
+    return parts
+
+
 def _embed_payload(classes, names):
     return marshal.dumps({'format': _EMBED_FORMAT, 'engine': _engine_version(),
-                          'classes': len(classes), 'names': sorted(names)})
+                          'classes': len(classes), 'names': sorted(names),
+                          'patterns': _embed_pattern_parts(classes, names)})
+
+
+def _give_embed_patterns(stored):
+    # The engine compiles a class's embed patterns with re.compile the first
+    # time the class is asked; the regular expression module's own cache,
+    # filled here from the stored parts, answers that compile. A pattern is
+    # looked up by its own text and flags, so it is the one the compile
+    # would have made. Only a part of that cache is filled.
+    if not _patterns_supported() or not isinstance(stored, dict):
+        return
+    cache = getattr(re, '_cache', None)
+    room = getattr(re, '_MAXCACHE', 0) // 2
+    if not isinstance(cache, dict) or len(cache) >= room:
+        return
+    for text, parts in stored.items():
+        if len(cache) >= room:
+            break
+        key = (str, text, 0)
+        if isinstance(text, str) and key not in cache:
+            try:
+                cache[key] = _pattern_from_parts(text, parts)
+            except Exception:
+                pass
 
 
 def _embed_index_from(payload, classes, module):
@@ -1280,6 +1324,7 @@ def _embed_index_from(payload, classes, module):
         if ie not in known:
             return None
         skipped.add(ie)
+    _give_embed_patterns(index.get('patterns'))
     return frozenset(skipped)
 
 
@@ -1404,14 +1449,17 @@ def _with_embed_index(new_engine):
 
 
 def _embed_index_after_parse(sniff):
+    # A stopped parse returns at once; the next one may compute the index.
     def job(*args, **kwargs):
+        handle = getattr(_sniffing, 'pending', None)
         try:
             return sniff(*args, **kwargs)
         finally:
-            try:
-                _build_embed_index_if_paid()
-            except Exception:
-                pass
+            if handle is None or not handle.stopped:
+                try:
+                    _build_embed_index_if_paid()
+                except Exception:
+                    pass
     job.__name__ = sniff.__name__
     job.__doc__ = sniff.__doc__
     return job
