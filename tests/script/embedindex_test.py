@@ -277,6 +277,30 @@ class SameDocuments(Scratch):
         titles = {name: (doc["info"] or {}).get("title") for name, doc in with_index["documents"]}
         self.assertTrue(str(titles["html5"]).startswith(site["html5_title"]))
 
+    def test_stored_embed_patterns_are_the_fresh_ones(self):
+        home = self.cache_home()
+        self.built_index(home)
+        body = """
+            import marshal, re
+            from re import _compiler
+            archive, path = Reelsift._archive_digest(), Reelsift._cache_file()
+            stored = marshal.loads(Reelsift._read_cache(path, archive)[Reelsift._EMBED_SECTION])['patterns']
+            Reelsift._prepare_embed_index()
+            given = {text: re._cache.get((str, text, 0)) for text in stored}
+            differences = [text for text, pattern in given.items() if pattern is not None and (
+                pattern != _compiler.compile(text, 0) or pattern.groupindex != _compiler.compile(text, 0).groupindex)]
+            sample = '<iframe src="https://www.youtube.com/embed/BaW_jenozKc"></iframe>'
+            matches = [text for text, pattern in given.items() if pattern is not None and
+                       [m.span() for m in pattern.finditer(sample)] != [m.span() for m in re.finditer(_compiler.compile(text, 0), sample)]]
+            print(json.dumps({'stored': len(stored), 'given': sum(1 for p in given.values() if p is not None),
+                              'differences': differences[:5], 'matches': matches[:5]}))
+        """
+        result = run_child(body, home)
+        self.assertGreater(result["stored"], 100)
+        self.assertGreater(result["given"], 100)
+        self.assertEqual(result["differences"], [])
+        self.assertEqual(result["matches"], [])
+
 
 # The index as the cache holds it, altered by ALTER (a function of the stored
 # index), then whether the next process uses it.
