@@ -1094,7 +1094,7 @@ def WarmUp():
             _prepare_embed_index()
             if _gen_extractor_classes is not None:
                 for ie in _gen_extractor_classes():
-                    if ie not in _embed_skipped:
+                    if ie not in _embed_skipped and ie not in _embed_pattern_only:
                         getattr(ie, 'real_class', None)
                 _build_embed_index_if_paid()
         finally:
@@ -1165,12 +1165,20 @@ def _quiet_downloader(downloader):
 # including a lazy subclass of one in the index, is asked as before. The index
 # is not used when it was computed for another engine, when the engine has no
 # lazy extractors, or when plugins could have added or replaced extractors.
+#
+# Most of the classes that can find embeds search only for their embed
+# patterns, with the base extractor's code. The index names those too, with
+# their patterns: while such a class is not loaded, a page on which none of
+# its patterns matches gets the same nothing without loading it. The compiled
+# embed patterns are kept with the index as well.
 
 _EMBED_SECTION = 'embed-index'
 _EMBED_FORMAT = 1
 _EMBED_MEMBERS = ('_extract_embed_urls', '_extract_from_webpage', 'extract_from_webpage', '_EMBED_URL_RE')
 _LAZY_MODULE = 'ReelsiftDll.extractor.lazy_extractors'
 _embed_skipped = frozenset()        # lazy classes answering with nothing
+_embed_pattern_only = {}            # lazy class: its embed patterns' texts
+_embed_compiled = {}                # lazy class: its compiled embed patterns
 _embed_prepared = False
 _embed_index_wanted = False         # no matching index was found
 _embed_verdict = (None, False)      # (weak reference to an engine object, plugins seen)
@@ -1253,6 +1261,52 @@ def _embed_index_names(classes):
     return names
 
 
+def _pattern_only_search(real, base):
+    # The embed patterns of a real class whose whole embed search is the base
+    # extractor's search for those patterns, each with one address group;
+    # None for any other class. Such a class finds nothing on a page where
+    # none of its patterns matches.
+    if not isinstance(real, type) or not issubclass(real, base) or type(real) is not type(base):
+        return None
+    patterns = getattr(real, '_EMBED_REGEX', None)
+    if not isinstance(patterns, (list, tuple)) or not patterns \
+            or not all(isinstance(text, str) and text.count('(?P<url>') == 1 for text in patterns):
+        return None
+    above = set(base.__mro__)
+    for klass in real.__mro__:
+        if klass in above:
+            continue
+        for name in _EMBED_MEMBERS:
+            if name == '_EMBED_URL_RE' and name in klass.__dict__ \
+                    and _compiled_from(klass.__dict__[name], getattr(klass, '_EMBED_REGEX', None)):
+                continue
+            if name in klass.__dict__:
+                return None
+    return list(patterns)
+
+
+def _compiled_from(kept, patterns):
+    # Whether kept is the base extractor's compiled form of these patterns.
+    if not isinstance(patterns, (list, tuple)) or not all(isinstance(text, str) for text in patterns):
+        return False
+    return isinstance(kept, tuple) and len(kept) == len(patterns) and all(
+        isinstance(p, re.Pattern) and p.pattern == text and p.flags == re.compile(text).flags
+        for p, text in zip(kept, patterns))
+
+
+def _pattern_only_classes(classes, names):
+    from ReelsiftDll.extractor.common import InfoExtractor
+    skipped = set(names)
+    found = {}
+    for ie in classes:
+        if ie.__name__ in skipped or '_real_class' not in ie.__dict__:
+            continue
+        patterns = _pattern_only_search(ie.real_class, InfoExtractor)
+        if patterns is not None:
+            found[ie.__name__] = patterns
+    return found
+
+
 def _embed_pattern_parts(classes, names):
     # The compiled embed patterns of the classes that can find embeds, in
     # the form the URL pattern cache keeps; {} where that form is unknown.
@@ -1276,7 +1330,8 @@ def _embed_pattern_parts(classes, names):
 def _embed_payload(classes, names):
     return marshal.dumps({'format': _EMBED_FORMAT, 'engine': _engine_version(),
                           'classes': len(classes), 'names': sorted(names),
-                          'patterns': _embed_pattern_parts(classes, names)})
+                          'patterns': _embed_pattern_parts(classes, names),
+                          'pattern-only': _pattern_only_classes(classes, names)})
 
 
 def _give_embed_patterns(stored):
@@ -1324,8 +1379,18 @@ def _embed_index_from(payload, classes, module):
         if ie not in known:
             return None
         skipped.add(ie)
+    pattern_only = {}
+    stored = index.get('pattern-only')
+    if not isinstance(stored, dict):
+        return None
+    for name, texts in stored.items():
+        ie = getattr(module, name, None) if isinstance(name, str) else None
+        if ie not in known or ie in skipped or not isinstance(texts, list) or not texts \
+                or not all(isinstance(text, str) for text in texts):
+            return None
+        pattern_only[ie] = tuple(texts)
     _give_embed_patterns(index.get('patterns'))
-    return frozenset(skipped)
+    return frozenset(skipped), pattern_only
 
 
 def _plugins_in(ydl):
@@ -1342,15 +1407,32 @@ def _plugins_in(ydl):
     return verdict
 
 
-def _install_embed_hook(module, skipped):
-    global _embed_skipped
+def _nothing_to_find(cls, ydl, webpage):
+    # Whether the lazy class cls answers the generic extractor with nothing:
+    # it is in the index, or its whole search is for its embed patterns, its
+    # real class is not loaded yet, and none of the patterns matches.
+    if cls in _embed_skipped:
+        return not _plugins_in(ydl)
+    texts = _embed_pattern_only.get(cls)
+    if texts is None or not isinstance(webpage, str) or '_real_class' in cls.__dict__ or _plugins_in(ydl):
+        return False
+    patterns = _embed_compiled.get(cls)
+    if patterns is None:
+        patterns = _embed_compiled[cls] = tuple(re.compile(text) for text in texts)
+    return not any(pattern.search(webpage) for pattern in patterns)
+
+
+def _install_embed_hook(module, skipped, pattern_only):
+    global _embed_skipped, _embed_pattern_only
+    _embed_compiled.clear()
+    _embed_pattern_only = pattern_only
     _embed_skipped = skipped
     base = module.LazyLoadExtractor
     if getattr(base.__dict__.get('extract_from_webpage'), '_reelsift_embed_index', False):
         return
 
     def extract_from_webpage(cls, ydl, url, webpage):
-        if cls in _embed_skipped and not _plugins_in(ydl):
+        if _nothing_to_find(cls, ydl, webpage):
             return iter(())
         return cls.real_class.extract_from_webpage(ydl, url, webpage)
 
@@ -1372,11 +1454,11 @@ def _prepare_embed_index():
     if lazy is None or not archive or not path or _plugins_present():
         return
     module, classes = lazy
-    skipped = _embed_index_from(_read_cache(path, archive).get(_EMBED_SECTION), classes, module)
-    if skipped is None:
+    index = _embed_index_from(_read_cache(path, archive).get(_EMBED_SECTION), classes, module)
+    if index is None:
         _embed_index_wanted = True
         return
-    _install_embed_hook(module, skipped)
+    _install_embed_hook(module, *index)
 
 
 def _build_embed_index():
@@ -1400,7 +1482,10 @@ def _build_embed_index():
         return 'cannot write %s' % path
     _embed_index_wanted = False
     _embed_prepared = True
-    _install_embed_hook(module, frozenset(getattr(module, name) for name in names))
+    index = _embed_index_from(sections[_EMBED_SECTION], classes, module)
+    if index is None:
+        return 'the index just computed does not hold'
+    _install_embed_hook(module, *index)
     return 'true'
 
 
