@@ -1139,9 +1139,12 @@ def WarmUp():
         _gc.disable()
         try:
             _prepare_url_patterns()
+            _prepare_embed_index()
             if _gen_extractor_classes is not None:
                 for ie in _gen_extractor_classes():
-                    getattr(ie, 'real_class', None)
+                    if ie not in _embed_skipped and ie not in _embed_pattern_only:
+                        getattr(ie, 'real_class', None)
+                _build_embed_index_if_paid()
         finally:
             _gc.freeze()
             if enabled:
@@ -1266,3 +1269,409 @@ def SaveCaches():
         return "true"
     except BaseException:
         return traceback.format_exc()
+
+# --- Embedded players: the extractors that can find none --------------------
+#
+# On a page that no specific extractor claims, the generic extractor asks
+# every extractor, in the engine's order, for players embedded in the page.
+# Asking a lazy extractor class loads its real module, so that first job
+# would import about a thousand modules, although only the real classes that
+# bring an embed search of their own can ever answer with something: those
+# with embed patterns, or defining one of the embed methods below the
+# engine's base extractor anywhere in their method resolution order. The
+# others answer with nothing.
+#
+# The index names those others. It is computed once per archive by loading
+# every real class, and kept in the cache file with the engine's version and
+# class count. A lazy class whose exact name the index holds answers the
+# generic extractor with nothing and stays unloaded; every other class,
+# including a lazy subclass of one in the index, is asked as before. The index
+# is not used when it was computed for another engine, when the engine has no
+# lazy extractors, or when plugins could have added or replaced extractors.
+#
+# Most of the classes that can find embeds search only for their embed
+# patterns, with the base extractor's code. The index names those too, with
+# their patterns: while such a class is not loaded, a page on which none of
+# its patterns matches gets the same nothing without loading it. The compiled
+# embed patterns are kept with the index as well.
+
+_EMBED_SECTION = 'embed-index'
+_EMBED_FORMAT = 1
+_EMBED_MEMBERS = ('_extract_embed_urls', '_extract_from_webpage', 'extract_from_webpage', '_EMBED_URL_RE')
+_LAZY_MODULE = 'ReelsiftDll.extractor.lazy_extractors'
+_embed_skipped = frozenset()        # lazy classes answering with nothing
+_embed_pattern_only = {}            # lazy class: its embed patterns' texts
+_embed_compiled = {}                # lazy class: its compiled embed patterns
+_embed_prepared = False
+_embed_index_wanted = False         # no matching index was found
+_embed_verdict = (None, False)      # (weak reference to an engine object, plugins seen)
+
+
+def _lazy_extractors():
+    # (lazy extractor module, the engine's extractor classes) when those
+    # classes are the module's lazy ones; None otherwise.
+    if _gen_extractor_classes is None:
+        return None
+    classes = list(_gen_extractor_classes())
+    module = sys.modules.get(_LAZY_MODULE)
+    if module is None:
+        return None
+    meta = getattr(module, 'LazyLoadMetaClass', None)
+    base = getattr(module, 'LazyLoadExtractor', None)
+    if not isinstance(meta, type) or not isinstance(base, type):
+        return None
+    if not classes or not all(type(ie) is meta for ie in classes):
+        return None
+    return module, classes
+
+
+def _engine_version():
+    version = sys.modules.get('ReelsiftDll.version')
+    return str(getattr(version, '__version__', '')) or None
+
+
+def _plugins_present():
+    # Whether the engine holds extractors from plugins, or plugin classes
+    # that replace a real class. An engine whose plugin records are not
+    # where these engines keep them counts as having plugins.
+    globals_module = sys.modules.get('ReelsiftDll.globals')
+    if globals_module is not None:
+        try:
+            return bool(globals_module.plugin_ies.value) \
+                or any(globals_module.plugin_ies_overrides.value.values())
+        except AttributeError:
+            return True
+    extractors = sys.modules.get('ReelsiftDll.extractor.extractors')
+    common = sys.modules.get('ReelsiftDll.extractor.common')
+    try:
+        return bool(extractors._PLUGIN_CLASSES) or any(common._PLUGIN_OVERRIDES.values())
+    except AttributeError:
+        return True
+
+
+def _own_embed_member(klass, name):
+    # The base extractor keeps the compiled embed patterns of a class in its
+    # _EMBED_URL_RE once asked; an empty one, kept or written, finds nothing.
+    if name not in klass.__dict__:
+        return False
+    return name != '_EMBED_URL_RE' or klass.__dict__[name] != ()
+
+
+def _can_find_embeds(real, base):
+    # Whether a real extractor class has an embed search of its own: embed
+    # patterns, or an embed method defined below the base extractor.
+    if not isinstance(real, type) or not issubclass(real, base) or type(real) is not type(base):
+        return True
+    above = set(base.__mro__)
+    for klass in real.__mro__:
+        if klass not in above and any(_own_embed_member(klass, name) for name in _EMBED_MEMBERS):
+            return True
+    patterns = getattr(real, '_EMBED_REGEX', None)
+    return not isinstance(patterns, (list, tuple)) or len(patterns) > 0
+
+
+def _embed_index_names(classes):
+    # The names of the lazy classes whose real class can find no embed.
+    from ReelsiftDll.extractor.common import InfoExtractor
+    names = []
+    for ie in classes:
+        try:
+            real = ie.real_class
+        except Exception:
+            continue
+        if not _can_find_embeds(real, InfoExtractor):
+            names.append(ie.__name__)
+    return names
+
+
+def _pattern_only_search(real, base):
+    # The embed patterns of a real class whose whole embed search is the base
+    # extractor's search for those patterns, each with one address group;
+    # None for any other class. Such a class finds nothing on a page where
+    # none of its patterns matches.
+    if not isinstance(real, type) or not issubclass(real, base) or type(real) is not type(base):
+        return None
+    patterns = getattr(real, '_EMBED_REGEX', None)
+    if not isinstance(patterns, (list, tuple)) or not patterns \
+            or not all(isinstance(text, str) and text.count('(?P<url>') == 1 for text in patterns):
+        return None
+    above = set(base.__mro__)
+    for klass in real.__mro__:
+        if klass in above:
+            continue
+        for name in _EMBED_MEMBERS:
+            if name == '_EMBED_URL_RE' and name in klass.__dict__ \
+                    and _compiled_from(klass.__dict__[name], getattr(klass, '_EMBED_REGEX', None)):
+                continue
+            if name in klass.__dict__:
+                return None
+    return list(patterns)
+
+
+def _compiled_from(kept, patterns):
+    # Whether kept is the base extractor's compiled form of these patterns.
+    if not isinstance(patterns, (list, tuple)) or not all(isinstance(text, str) for text in patterns):
+        return False
+    return isinstance(kept, tuple) and len(kept) == len(patterns) and all(
+        isinstance(p, re.Pattern) and p.pattern == text and p.flags == re.compile(text).flags
+        for p, text in zip(kept, patterns))
+
+
+def _pattern_only_classes(classes, names):
+    from ReelsiftDll.extractor.common import InfoExtractor
+    skipped = set(names)
+    found = {}
+    for ie in classes:
+        if ie.__name__ in skipped or '_real_class' not in ie.__dict__:
+            continue
+        patterns = _pattern_only_search(ie.real_class, InfoExtractor)
+        if patterns is not None:
+            found[ie.__name__] = patterns
+    return found
+
+
+def _embed_pattern_parts(classes, names):
+    # The compiled embed patterns of the classes that can find embeds, in
+    # the form the URL pattern cache keeps; {} where that form is unknown.
+    if not _patterns_supported():
+        return {}
+    skipped = set(names)
+    parts = {}
+    for ie in classes:
+        if ie.__name__ in skipped or '_real_class' not in ie.__dict__:
+            continue
+        patterns = getattr(ie.real_class, '_EMBED_REGEX', None)
+        for text in patterns if isinstance(patterns, (list, tuple)) else ():
+            if isinstance(text, str) and text not in parts:
+                try:
+                    parts[text] = _pattern_parts(text)
+                except Exception:
+                    pass
+    return parts
+
+
+def _embed_payload(classes, names):
+    return marshal.dumps({'format': _EMBED_FORMAT, 'engine': _engine_version(),
+                          'classes': len(classes), 'names': sorted(names),
+                          'patterns': _embed_pattern_parts(classes, names),
+                          'pattern-only': _pattern_only_classes(classes, names)})
+
+
+def _give_embed_patterns(stored):
+    # The engine compiles a class's embed patterns with re.compile the first
+    # time the class is asked; the regular expression module's own cache,
+    # filled here from the stored parts, answers that compile. A pattern is
+    # looked up by its own text and flags, so it is the one the compile
+    # would have made. Only a part of that cache is filled.
+    if not _patterns_supported() or not isinstance(stored, dict):
+        return
+    cache = getattr(re, '_cache', None)
+    room = getattr(re, '_MAXCACHE', 0) // 2
+    if not isinstance(cache, dict) or len(cache) >= room:
+        return
+    for text, parts in stored.items():
+        if len(cache) >= room:
+            break
+        key = (str, text, 0)
+        if isinstance(text, str) and key not in cache:
+            try:
+                cache[key] = _pattern_from_parts(text, parts)
+            except Exception:
+                pass
+
+
+def _embed_index_from(payload, classes, module):
+    # The lazy classes the stored index names, when it was computed for this
+    # engine and these classes; None otherwise.
+    if not payload:
+        return None
+    try:
+        index = marshal.loads(payload)
+        if not isinstance(index, dict) or index.get('format') != _EMBED_FORMAT \
+                or index.get('engine') != _engine_version() or index.get('classes') != len(classes):
+            return None
+        names = index.get('names')
+        if not isinstance(names, list) or not all(isinstance(name, str) for name in names):
+            return None
+    except (ValueError, TypeError, EOFError):
+        return None
+    known = set(classes)
+    skipped = set()
+    for name in names:
+        ie = getattr(module, name, None)
+        if ie not in known:
+            return None
+        skipped.add(ie)
+    pattern_only = {}
+    stored = index.get('pattern-only')
+    if not isinstance(stored, dict):
+        return None
+    for name, texts in stored.items():
+        ie = getattr(module, name, None) if isinstance(name, str) else None
+        if ie not in known or ie in skipped or not isinstance(texts, list) or not texts \
+                or not all(isinstance(text, str) for text in texts):
+            return None
+        pattern_only[ie] = tuple(texts)
+    _give_embed_patterns(index.get('patterns'))
+    return frozenset(skipped), pattern_only
+
+
+def _plugins_in(ydl):
+    # Whether plugins were loaded for this engine object; looked at once per
+    # object, as the engine loads its plugins before any job runs on it.
+    global _embed_verdict
+    seen, verdict = _embed_verdict
+    if seen is None or seen() is not ydl:
+        verdict = _plugins_present()
+        try:
+            _embed_verdict = (weakref.ref(ydl), verdict)
+        except TypeError:
+            pass
+    return verdict
+
+
+def _nothing_to_find(cls, ydl, webpage):
+    # Whether the lazy class cls answers the generic extractor with nothing:
+    # it is in the index, or its whole search is for its embed patterns, its
+    # real class is not loaded yet, and none of the patterns matches.
+    if cls in _embed_skipped:
+        return not _plugins_in(ydl)
+    texts = _embed_pattern_only.get(cls)
+    if texts is None or not isinstance(webpage, str) or '_real_class' in cls.__dict__ or _plugins_in(ydl):
+        return False
+    patterns = _embed_compiled.get(cls)
+    if patterns is None:
+        patterns = _embed_compiled[cls] = tuple(re.compile(text) for text in texts)
+    return not any(pattern.search(webpage) for pattern in patterns)
+
+
+def _install_embed_hook(module, skipped, pattern_only):
+    global _embed_skipped, _embed_pattern_only
+    _embed_compiled.clear()
+    _embed_pattern_only = pattern_only
+    _embed_skipped = skipped
+    base = module.LazyLoadExtractor
+    if getattr(base.__dict__.get('extract_from_webpage'), '_reelsift_embed_index', False):
+        return
+
+    def extract_from_webpage(cls, ydl, url, webpage):
+        if _nothing_to_find(cls, ydl, webpage):
+            return iter(())
+        return cls.real_class.extract_from_webpage(ydl, url, webpage)
+
+    hook = classmethod(extract_from_webpage)
+    hook._reelsift_embed_index = True
+    base.extract_from_webpage = hook
+
+
+def _prepare_embed_index():
+    # Once per process: the index from the cache file, and the hook when it
+    # matches this engine.
+    global _embed_prepared, _embed_index_wanted
+    if _embed_prepared:
+        return
+    _embed_prepared = True
+    lazy = _lazy_extractors()
+    archive = _archive_digest()
+    path = _cache_file()
+    if lazy is None or not archive or not path or _plugins_present():
+        return
+    module, classes = lazy
+    index = _embed_index_from(_read_cache(path, archive).get(_EMBED_SECTION), classes, module)
+    if index is None:
+        _embed_index_wanted = True
+        return
+    _install_embed_hook(module, *index)
+
+
+def _build_embed_index():
+    # Computes the index for the engine of this process, keeps it in the cache
+    # file and turns the hook on. Loads every real extractor class.
+    global _embed_index_wanted, _embed_prepared
+    lazy = _lazy_extractors()
+    if lazy is None:
+        return 'the engine has no lazy extractors'
+    if _plugins_present():
+        return 'plugins may have changed the extractors'
+    module, classes = lazy
+    names = _embed_index_names(classes)
+    archive = _archive_digest()
+    path = _cache_file()
+    if not archive or not path:
+        return 'no cache file for this archive'
+    sections = _read_cache(path, archive)
+    sections[_EMBED_SECTION] = _embed_payload(classes, names)
+    if not _write_cache(path, archive, sections):
+        return 'cannot write %s' % path
+    _embed_index_wanted = False
+    _embed_prepared = True
+    index = _embed_index_from(sections[_EMBED_SECTION], classes, module)
+    if index is None:
+        return 'the index just computed does not hold'
+    _install_embed_hook(module, *index)
+    return 'true'
+
+
+def BuildEmbedIndex():
+    """Computes the embed index of the engine this process imported and keeps
+    it in the cache file: "true", or why not. For a host that has just put a
+    new engine in place, in a process that imports that engine."""
+    try:
+        enabled = _gc.isenabled()
+        _gc.disable()
+        try:
+            return _build_embed_index()
+        finally:
+            _gc.freeze()
+            if enabled:
+                _gc.enable()
+    except BaseException:
+        return traceback.format_exc()
+
+
+def _loaded_share(classes):
+    return sum(1 for ie in classes if '_real_class' in ie.__dict__) / max(1, len(classes))
+
+
+def _build_embed_index_if_paid():
+    # Without a matching index, the process whose job has already loaded most
+    # real classes (the generic extractor asked them all) computes it: the few
+    # left cost little. Any other process leaves it for later.
+    global _embed_index_wanted
+    if not _embed_index_wanted:
+        return
+    lazy = _lazy_extractors()
+    if lazy is not None and _loaded_share(lazy[1]) >= 0.5:
+        # Once per process, whether or not the cache file can be written.
+        _embed_index_wanted = False
+        BuildEmbedIndex()
+
+
+def _with_embed_index(new_engine):
+    def engine(ydl_opts):
+        _prepare_embed_index()
+        return new_engine(ydl_opts)
+    engine.__name__ = new_engine.__name__
+    engine.__doc__ = new_engine.__doc__
+    return engine
+
+
+def _embed_index_after_parse(sniff):
+    # A stopped parse returns at once; the next one may compute the index.
+    def job(*args, **kwargs):
+        handle = getattr(_sniffing, 'pending', None)
+        try:
+            return sniff(*args, **kwargs)
+        finally:
+            if handle is None or not handle.stopped:
+                try:
+                    _build_embed_index_if_paid()
+                except Exception:
+                    pass
+    job.__name__ = sniff.__name__
+    job.__doc__ = sniff.__doc__
+    return job
+
+
+_new_engine = _with_embed_index(_new_engine)
+SniffingURL = _embed_index_after_parse(SniffingURL)

@@ -171,7 +171,7 @@ def archive_start(data):
 
 # Runs in a fresh interpreter of the embedded kind: the new library's script
 # and engine import, an engine object can be made, and no module comes from
-# anywhere but the new file.
+# anywhere but the new file. Then it computes the new engine's embed index.
 _CHECK = r"""
 import sys
 library = sys.argv[1]
@@ -183,6 +183,11 @@ stray = sorted(n for n, m in sys.modules.items()
                or (n.split('.')[0] in ('Reelsift', 'ReelsiftDll') and not (getattr(m, '__file__', '') or '').startswith(library)))
 if stray:
     sys.exit('modules from outside the new library: %s' % ', '.join(stray[:5]))
+# The new engine's embed index goes into the user's cache file now, so that
+# the first parse after the update does not load every extractor. It is keyed
+# by the archive's contents, which the rename does not change; a failure costs
+# speed only.
+Reelsift.BuildEmbedIndex()
 """
 
 

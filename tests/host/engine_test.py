@@ -167,6 +167,15 @@ class EngineTestCase(unittest.TestCase):
             self.assertEqual(layout_faults(archive), [])
             self.assertGreater(len(archive.namelist()), 300)
 
+    def assertEmbedIndexReady(self):
+        """The user's cache already holds the embed index of the engine in the library."""
+        probe = ("import sys; sys.path.insert(0, sys.argv[1]); import Reelsift; "
+                 "Reelsift._prepare_embed_index(); print(len(Reelsift._embed_skipped))")
+        done = subprocess.run([sys.executable, "-I", "-c", probe, self.library], env=self.environment,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertGreater(int(done.stdout.strip()), 1000, "no embed index for the new engine")
+
     def origin_line(self):
         result = self.run_program("engine")
         self.assertExit(result, EXIT_SUCCESS)
@@ -315,6 +324,7 @@ class Install(EngineTestCase):
                 self.assertEqual(stat.S_IMODE(os.stat(self.library).st_mode), 0o750)
                 self.assertEqual(self.folder_listing(), sorted(COPIED))
                 self.assertLayout()
+                self.assertEmbedIndexReady()
                 self.assertJobsRunWith(version)
 
     def test_a_record_that_cannot_be_written_leaves_the_install_done(self):
