@@ -393,7 +393,10 @@ class StaleOrDamaged(Scratch):
 
 # Plugins that make an extractor which the index skips find players of its
 # own: one replaces the real class (a private name, so that the engine's list
-# of extractors stays as it was), one adds an extractor of its own.
+# of extractors stays as it was), one adds an extractor of its own. The
+# embedded engine loads no plugins, so placed on the module path they change
+# nothing; an engine whose plugin records were filled all the same (as the
+# engine's own loader fills them) has the index step aside.
 ABC_VIDEO = "https://www.abc.net.au/news/2014-11-05/australia-to-staff-ebola/5868334"
 PLUGINS = {
     "a replaced real class": """
@@ -412,6 +415,20 @@ class PlayerDivIE(InfoExtractor):
     _EMBED_REGEX = [r'<div class="abc-player" data-url="(?P<url>[^"]+)"']
 """,
 }
+
+RECORDED_PLUGIN = """
+    from ReelsiftDll.extractor.common import InfoExtractor
+
+    class PlayerDivIE(InfoExtractor):
+        _VALID_URL = False
+        _EMBED_REGEX = [r'<div class="abc-player" data-url="(?P<url>[^"]+)"']
+
+    if 'ReelsiftDll.globals' in sys.modules:
+        sys.modules['ReelsiftDll.globals'].plugin_ies.value = {'PlayerDivIE': PlayerDivIE}
+    else:
+        import ReelsiftDll.extractor.extractors as extractors
+        extractors._PLUGIN_CLASSES['PlayerDivIE'] = PlayerDivIE
+"""
 
 
 class Plugins(Scratch):
@@ -437,7 +454,11 @@ class Plugins(Scratch):
                 with open(os.path.join(package, "embedtest.py"), "w") as f:
                     f.write(source)
                 with_plugin = run_child(USE, home, dict(env, PYTHONPATH=folder))
-                self.assertEqual(embeds_of(with_plugin["document"]), [ABC_VIDEO])
+                self.assertEqual(with_plugin["document"], plain["document"])
+                self.assertEqual(with_plugin["state"]["skipped"], plain["state"]["skipped"])
+        recorded = run_child(RECORDED_PLUGIN + USE, home, env)
+        self.assertEqual(recorded["state"]["skipped"], 0, "the index was used with a plugin recorded")
+
 
 if __name__ == "__main__":
     unittest.main()
