@@ -1,12 +1,12 @@
 #include "console.h"
 
+#include "descriptorwrite.h"
 #include "terminaltext.h"
 
 #include "../worker/logredaction.h"
 
 #include <QByteArray>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,21 +14,6 @@ namespace {
 
 int resultDescriptor = STDOUT_FILENO;
 int errorDescriptor = STDERR_FILENO;
-
-void writeAll(int descriptor, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        data += written;
-        left -= written;
-    }
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engineoutput.h"
 
+#include "descriptorwrite.h"
 #include "logredaction.h"
 
 #include <QFile>
@@ -168,16 +169,5 @@ void EngineOutput::writeToLog(const QString &line)
         if (m_logDescriptor < 0)
             return;
     }
-    const QByteArray text = QByteArrayLiteral("engine: ") + redactedAddresses(line).toUtf8() + '\n';
-    const char *data = text.constData();
-    qsizetype left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_logDescriptor, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        data += written;
-        left -= written;
-    }
+    writeAll(m_logDescriptor, QByteArrayLiteral("engine: ") + redactedAddresses(line).toUtf8() + '\n');
 }
