@@ -66,9 +66,13 @@ public:
     explicit PyRef(PyObject *owned) : m_object(owned) {}
     ~PyRef() { Py_XDECREF(m_object); }
     PyRef(PyRef &&other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    // The reference held before is given up at once, not handed to `other`.
     PyRef &operator=(PyRef &&other) noexcept
     {
-        std::swap(m_object, other.m_object);
+        if (this != &other) {
+            PyObject *old = std::exchange(m_object, std::exchange(other.m_object, nullptr));
+            Py_XDECREF(old);
+        }
         return *this;
     }
     PyRef(const PyRef &) = delete;
