@@ -24,6 +24,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script"))
 from archive_layout import layout_faults  # noqa: E402
+from enginepackages import engine_packages  # noqa: E402
 
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
@@ -48,22 +49,6 @@ def engine_version(package):
         if isinstance(node, ast.Assign) and any(getattr(t, "id", "") == "__version__" for t in node.targets):
             return node.value.value
     raise AssertionError("no __version__ in %s" % package)
-
-
-def engine_packages():
-    """Engine packages on this machine: the installed one and the cached ones."""
-    found = []
-    system = subprocess.run(["/usr/bin/python3", "-I", "-c", "import os, yt_dlp; print(os.path.dirname(yt_dlp.__file__))"],
-                            capture_output=True, text=True, cwd="/")
-    if system.returncode == 0:
-        found.append(system.stdout.strip())
-    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "reelsift", "engines")
-    if os.path.isdir(cache):
-        for name in sorted(os.listdir(cache)):
-            package = os.path.join(cache, name, "usr", "lib", "python3", "dist-packages", "yt_dlp")
-            if os.path.isfile(os.path.join(package, "__init__.py")):
-                found.append(package)
-    return found
 
 
 def make_wheel(package, path):
@@ -100,8 +85,7 @@ def make_zip_program(package, path):
 def central_entry(data, name):
     """Where the central directory entry of `name` starts in the library file `data`."""
     end = data.rfind(b"PK\x05\x06")
-    size, offset = int.from_bytes(data[end + 12:end + 16], "little"), int.from_bytes(data[end + 16:end + 20], "little")
-    at = end - size
+    at = end - int.from_bytes(data[end + 12:end + 16], "little")
     while data[at:at + 4] == b"PK\x01\x02":
         name_size = int.from_bytes(data[at + 28:at + 30], "little")
         if data[at + 46:at + 46 + name_size] == name.encode():

@@ -16,12 +16,12 @@ import http.server
 import json
 import os
 import shutil
-import subprocess
-import sys
 import tempfile
 import textwrap
 import threading
 import unittest
+
+import scriptchild
 
 LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
@@ -69,17 +69,7 @@ PREAMBLE = textwrap.dedent("""
 
 
 def run_child(body, cache_home, extra_env=None):
-    """Runs PREAMBLE + body in a fresh interpreter; returns the JSON document
-    the body printed last."""
-    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
-    env["REELSIFT_LIBRARY"] = LIBRARY
-    env["XDG_CACHE_HOME"] = cache_home
-    env.update(extra_env or {})
-    done = subprocess.run([sys.executable, "-c", PREAMBLE + textwrap.dedent(body)], env=env,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=CHILD_TIMEOUT)
-    if done.returncode != 0:
-        raise AssertionError("child failed (%d):\n%s\n%s" % (done.returncode, done.stdout[-3000:], done.stderr[-3000:]))
-    return json.loads(done.stdout.strip().splitlines()[-1])
+    return scriptchild.run_child(PREAMBLE, body, cache_home, extra_env, CHILD_TIMEOUT)
 
 
 def site_facts():

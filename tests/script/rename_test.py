@@ -21,6 +21,7 @@ sys.path.insert(0, SCRIPT_DIR)
 
 import engine_rename  # noqa: E402
 from archive_layout import layout_faults  # noqa: E402
+from enginepackages import engine_packages  # noqa: E402
 
 ENGINE_DIR = os.environ.get('REELSIFT_ENGINE_DIR', '')
 
@@ -91,22 +92,7 @@ class Rename(unittest.TestCase):
 
 def engine_dirs():
     """Every engine package this machine has at hand: the packed one, the system's, cached ones."""
-    found = [ENGINE_DIR] if ENGINE_DIR else []
-    system = subprocess.run(['/usr/bin/python3', '-I', '-c', 'import os, yt_dlp; print(os.path.dirname(yt_dlp.__file__))'],
-                            capture_output=True, text=True, cwd='/')
-    if system.returncode == 0:
-        found.append(system.stdout.strip())
-    cache = os.path.join(os.environ.get('XDG_CACHE_HOME') or os.path.expanduser('~/.cache'), 'reelsift', 'engines')
-    if os.path.isdir(cache):
-        for name in sorted(os.listdir(cache)):
-            package = os.path.join(cache, name, 'usr', 'lib', 'python3', 'dist-packages', 'yt_dlp')
-            if os.path.isfile(os.path.join(package, '__init__.py')):
-                found.append(package)
-    unique = []
-    for folder in found:
-        if os.path.realpath(folder) not in map(os.path.realpath, unique):
-            unique.append(folder)
-    return unique
+    return engine_packages([ENGINE_DIR] if ENGINE_DIR else [])
 
 
 def version_of(package):

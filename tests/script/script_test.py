@@ -9,15 +9,15 @@ Every check that imports the script runs in a child process of its own, with
 a cache folder of its own, so that each one starts as a fresh host does.
 """
 
-import json
 import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import textwrap
 import unittest
+
+import scriptchild
 
 LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
 CHILD_TIMEOUT = 300            # seconds for one child process
@@ -33,17 +33,7 @@ PREAMBLE = textwrap.dedent("""
 
 
 def run_child(body, cache_home, extra_env=None):
-    """Runs PREAMBLE + body in a fresh interpreter; returns the JSON document
-    the body printed last."""
-    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
-    env["REELSIFT_LIBRARY"] = LIBRARY
-    env["XDG_CACHE_HOME"] = cache_home
-    env.update(extra_env or {})
-    done = subprocess.run([sys.executable, "-c", PREAMBLE + textwrap.dedent(body)], env=env,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=CHILD_TIMEOUT)
-    if done.returncode != 0:
-        raise AssertionError("child failed (%d):\n%s\n%s" % (done.returncode, done.stdout[-3000:], done.stderr[-3000:]))
-    return json.loads(done.stdout.strip().splitlines()[-1])
+    return scriptchild.run_child(PREAMBLE, body, cache_home, extra_env, CHILD_TIMEOUT)
 
 
 class Scratch(unittest.TestCase):

@@ -1,0 +1,24 @@
+"""Runs script-module code in a fresh interpreter, as the tests of the
+script module and of the embed index do: the library's archive first on the
+module path, the user's cache folder given, no proxy from the environment."""
+
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
+
+
+def run_child(preamble, body, cache_home, extra_env=None, timeout=600):
+    """Runs preamble + body; returns the JSON document the body printed last."""
+    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+    env["REELSIFT_LIBRARY"] = LIBRARY
+    env["XDG_CACHE_HOME"] = cache_home
+    env.update(extra_env or {})
+    done = subprocess.run([sys.executable, "-c", preamble + textwrap.dedent(body)], env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError("child failed (%d):\n%s\n%s" % (done.returncode, done.stdout[-3000:], done.stderr[-3000:]))
+    return json.loads(done.stdout.strip().splitlines()[-1])
