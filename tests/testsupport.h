@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // The test site started by the "site" fixture: its description file, written by
 // tests/site/testsite.py. Fails the calling test when the site is not running.
@@ -13,3 +16,21 @@ QString sitePage(const char *key);
 
 // Text of a whole file, or empty when it cannot be read.
 QByteArray readWholeFile(const QString &path);
+
+// A program run to its end by runProgram().
+struct ProgramRun {
+    bool finished = false; // false: it was killed after the time limit
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QString output;
+    QString errors;
+};
+
+// Runs `program` with `arguments` and `environment`, in `workingFolder` when
+// one is given, and kills it after `timeoutMs`.
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                      const QString &workingFolder = QString(), int timeoutMs = 120000);
+
+// The lines of the first log file ("*.log") in `folder`, or none.
+QStringList logFileLines(const QString &folder);

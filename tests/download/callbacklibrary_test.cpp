@@ -14,10 +14,7 @@
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
+struct ProbeRun : ProgramRun {
     QStringList log;
     QByteArray downloaded;
 };
@@ -34,24 +31,18 @@ ProbeRun runProbe(const QString &libraryFolder)
 {
     QTemporaryDir logs;
     QTemporaryDir destination;
-    QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
     if (libraryFolder != outputFolder())
         environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryFolder);
-    probe.setProcessEnvironment(environment);
-    probe.setWorkingDirectory(libraryFolder);
-    probe.start(outputFolder() + QStringLiteral("/download_probe"),
-                {logs.path() + QLatin1Char('/'), siteUrl(siteValue(QStringLiteral("clip_mp4"))), destination.path()});
-    EXPECT_TRUE(probe.waitForFinished(120000));
-    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     ProbeRun run;
-    run.exitCode = probe.exitCode();
-    run.output = QString::fromUtf8(probe.readAllStandardOutput());
-    run.errors = QString::fromUtf8(probe.readAllStandardError());
-    const QStringList files = QDir(logs.path()).entryList({QStringLiteral("*.log")});
-    if (!files.isEmpty())
-        run.log = QString::fromUtf8(readWholeFile(logs.filePath(files.first()))).split(QLatin1Char('\n'));
+    static_cast<ProgramRun &>(run) = runProgram(
+        outputFolder() + QStringLiteral("/download_probe"),
+        {logs.path() + QLatin1Char('/'), siteUrl(siteValue(QStringLiteral("clip_mp4"))), destination.path()},
+        environment, libraryFolder);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    run.log = logFileLines(logs.path());
     run.downloaded = readWholeFile(destination.filePath(QStringLiteral("Clip.mp4")));
     return run;
 }

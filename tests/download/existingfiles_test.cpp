@@ -223,8 +223,9 @@ TEST(ExistingFiles, OneDownloadAtATimeWritesAFile)
     }
     ASSERT_EQ(running.size(), 1u);
     for (auto &job : jobs) {
-        if (job.get() != running[0])
+        if (job.get() != running[0]) {
             EXPECT_EQ(job->status, DownloadFail);
+        }
     }
     // The jobs' lines interleave; the file's name is this test's own.
     const QStringList refusals =

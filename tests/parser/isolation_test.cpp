@@ -14,10 +14,7 @@
 
 namespace {
 
-struct ProbeRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
+struct ProbeRun : ProgramRun {
     QStringList log;
 };
 
@@ -25,21 +22,11 @@ struct ProbeRun {
 ProbeRun runProbe(const QStringList &steps, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QTemporaryDir logs;
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe"),
-                QStringList{logs.path() + QLatin1Char('/')} + steps);
     ProbeRun run;
-    run.finished = probe.waitForFinished(240000);
-    if (!run.finished)
-        probe.kill();
-    probe.waitForFinished();
-    run.exitCode = probe.exitCode();
-    run.output = QString::fromUtf8(probe.readAllStandardOutput());
-    const QStringList files = QDir(logs.path()).entryList({QStringLiteral("*.log")});
-    if (!files.isEmpty())
-        run.log = QString::fromUtf8(readWholeFile(logs.path() + QLatin1Char('/') + files.first())).split(QLatin1Char('\n'));
+    static_cast<ProgramRun &>(run) = runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe"),
+                                                QStringList{logs.path() + QLatin1Char('/')} + steps, environment, {},
+                                                240000);
+    run.log = logFileLines(logs.path());
     return run;
 }
 

@@ -1,6 +1,8 @@
 // The interpreter's start as a host process sees it: a start that cannot
 // succeed must leave the host running with no worker to create.
 
+#include "testsupport.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -8,28 +10,11 @@
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    QString output;
-};
-
-ProbeRun runProbe(const QProcessEnvironment &environment, const QString &logFolder)
+// What the probe did; a probe that did not end in time counts as crashed.
+ProgramRun runProbe(const QProcessEnvironment &environment, const QString &logFolder)
 {
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.start(QStringLiteral("./interpreter_probe"), {logFolder});
-    ProbeRun run;
-    if (!probe.waitForFinished(120000)) {
-        probe.kill();
-        probe.waitForFinished();
-        return run;
-    }
-    run.exitCode = probe.exitCode();
-    run.exitStatus = probe.exitStatus();
-    run.output = QString::fromUtf8(probe.readAllStandardOutput());
-    return run;
+    const ProgramRun run = runProgram(QStringLiteral("./interpreter_probe"), {logFolder}, environment);
+    return run.finished ? run : ProgramRun();
 }
 
 } // namespace
@@ -42,7 +27,7 @@ TEST(InterpreterStart, FailedStartLeavesHostRunningWithoutWorkers)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONHOME"), emptyHome.path());
 
-    const ProbeRun run = runProbe(environment, logs.path() + QLatin1Char('/'));
+    const ProgramRun run = runProbe(environment, logs.path() + QLatin1Char('/'));
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QLatin1String("creat=null"))) << run.output.toStdString();
@@ -57,7 +42,7 @@ TEST(InterpreterStart, NormalStartRunsJobsAndShutsDownCleanly)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PYTHONHOME"));
 
-    const ProbeRun run = runProbe(environment, logs.path() + QLatin1Char('/'));
+    const ProgramRun run = runProbe(environment, logs.path() + QLatin1Char('/'));
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QLatin1String("creat=worker"))) << run.output.toStdString();

@@ -12,32 +12,22 @@
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    QString output;
+struct ProbeRun : ProgramRun {
     bool cacheWritten = false;
 };
 
+// What the probe did; a probe that did not end in time counts as crashed.
 ProbeRun runProbe(const QString &mode, const QString &url)
 {
     QTemporaryDir logs;
     QTemporaryDir cache;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.start(QStringLiteral("./warmup_probe"), {mode, url, logs.path()});
     ProbeRun run;
-    if (!probe.waitForFinished(120000)) {
-        probe.kill();
-        probe.waitForFinished();
+    const ProgramRun program = runProgram(QStringLiteral("./warmup_probe"), {mode, url, logs.path()}, environment);
+    if (!program.finished)
         return run;
-    }
-    run.exitCode = probe.exitCode();
-    run.exitStatus = probe.exitStatus();
-    run.output = QString::fromUtf8(probe.readAllStandardOutput());
+    static_cast<ProgramRun &>(run) = program;
     run.cacheWritten = QFile::exists(cache.path() + QStringLiteral("/reelsift/engine.cache"));
     return run;
 }
