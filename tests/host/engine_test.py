@@ -9,7 +9,6 @@ one: the machine's installed yt-dlp or one unpacked by tools/release-engine.sh.
 Without one they are skipped.
 """
 
-import ast
 import hashlib
 import json
 import os
@@ -24,7 +23,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script"))
 from archive_layout import layout_faults  # noqa: E402
-from enginepackages import engine_packages  # noqa: E402
+from enginepackages import engine_packages, engine_version  # noqa: E402
 
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
@@ -40,15 +39,6 @@ BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py")
 def sha256_of(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
-
-
-def engine_version(package):
-    with open(os.path.join(package, "version.py"), "rb") as f:
-        tree = ast.parse(f.read())
-    for node in tree.body:
-        if isinstance(node, ast.Assign) and any(getattr(t, "id", "") == "__version__" for t in node.targets):
-            return node.value.value
-    raise AssertionError("no __version__ in %s" % package)
 
 
 def make_wheel(package, path):

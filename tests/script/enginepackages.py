@@ -1,6 +1,7 @@
 """The yt_dlp packages this machine has at hand for tests: the system's, and
 those that tools/release-engine.sh unpacked into the user's cache."""
 
+import ast
 import os
 import subprocess
 
@@ -24,3 +25,13 @@ def engine_packages(first=()):
         if os.path.realpath(folder) not in map(os.path.realpath, unique):
             unique.append(folder)
     return unique
+
+
+def engine_version(package):
+    """The __version__ literal of an engine package's version.py."""
+    with open(os.path.join(package, "version.py"), "rb") as f:
+        tree = ast.parse(f.read())
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(t, "id", "") == "__version__" for t in node.targets):
+            return node.value.value
+    raise AssertionError("no __version__ in %s" % package)

@@ -5,7 +5,6 @@ archives built from each engine on the machine.
     REELSIFT_ENGINE_DIR=... rename_test.py [-v]
 """
 
-import ast
 import io
 import json
 import os
@@ -21,7 +20,7 @@ sys.path.insert(0, SCRIPT_DIR)
 
 import engine_rename  # noqa: E402
 from archive_layout import layout_faults  # noqa: E402
-from enginepackages import engine_packages  # noqa: E402
+from enginepackages import engine_packages, engine_version  # noqa: E402
 
 ENGINE_DIR = os.environ.get('REELSIFT_ENGINE_DIR', '')
 
@@ -95,16 +94,6 @@ def engine_dirs():
     return engine_packages([ENGINE_DIR] if ENGINE_DIR else [])
 
 
-def version_of(package):
-    """The __version__ literal of an engine package's version.py."""
-    with open(os.path.join(package, 'version.py'), 'rb') as f:
-        tree = ast.parse(f.read())
-    for node in tree.body:
-        if isinstance(node, ast.Assign) and any(getattr(t, 'id', '') == '__version__' for t in node.targets):
-            return node.value.value
-    raise AssertionError('no __version__ in %s' % package)
-
-
 def build_archive(folder, output, *extra):
     subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
                     os.path.join(SCRIPT_DIR, 'Reelsift.py'), folder, output, *extra], check=True)
@@ -156,7 +145,7 @@ class WholeEngines(unittest.TestCase):
                 record = os.path.join(work, 'record.json')
                 build_archive(folder, output, record)
                 with open(record, encoding='utf-8') as f:
-                    self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': version_of(folder),
+                    self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': engine_version(folder),
                                                     'source': os.path.abspath(folder), 'kind': 'folder'})
                 with zipfile.ZipFile(output) as archive:
                     self.assertEqual(layout_faults(archive), [])
@@ -216,7 +205,7 @@ class WholeEngines(unittest.TestCase):
                 self.assertNotIn('ReelsiftDll/extractor/stale.py', replaced.namelist())
             self.assertEqual(sorted(os.listdir(folder)), ['libReelsiftlib.so', 'reelsift-engine.json'])
             with open(os.path.join(folder, 'reelsift-engine.json'), encoding='utf-8') as f:
-                self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': version_of(ENGINE_DIR),
+                self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': engine_version(ENGINE_DIR),
                                                 'source': os.path.abspath(ENGINE_DIR), 'kind': 'folder'})
 
 
