@@ -3,7 +3,7 @@
 #include "descriptorwrite.h"
 #include "terminaltext.h"
 
-#include "../worker/logredaction.h"
+#include "../log/logredaction.h"
 
 #include <QByteArray>
 

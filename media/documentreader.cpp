@@ -1,37 +1,47 @@
+#include "documentreader.h"
+
+#include "formatlist.h"
 #include "jsonreading.h"
-#include "worker/parserthread.h"
+#include "thumbnailfetcher.h"
 
 #include <QJsonDocument>
 
-bool ParserThread::ParseData(const char *document)
-{
-    ClearMediaInfoList();
+namespace {
 
+std::unique_ptr<MediaInfo> readVideo(const QJsonObject &video, const QString &title, const QString &pageUrl,
+                                     ThumbnailFetcher &thumbnails)
+{
+    auto record = std::make_unique<MediaInfo>();
+    record->Title = title;
+    record->Duration = readWholeNumber(video, QStringLiteral("duration"));
+    record->Url = pageUrl;
+    record->ThumbnailPath = thumbnails.fetch(readText(video, QStringLiteral("thumbnail")), title);
+    readFormats(video, record.get());
+    return record;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<MediaInfo>> readDocument(const QByteArray &document, const QString &pageUrl,
+                                                     ThumbnailFetcher &thumbnails)
+{
+    std::vector<std::unique_ptr<MediaInfo>> records;
     QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(QByteArray(document), &error);
+    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
     if (error.error != QJsonParseError::NoError || !json.isObject())
-        return false;
+        return records;
 
     const QJsonObject top = json.object();
-    auto addRecord = [this](const QJsonObject &video, const QString &title) {
-        auto record = std::make_unique<MediaInfo>();
-        record->Title = title;
-        record->Duration = readWholeNumber(video, QStringLiteral("duration"));
-        record->Url = m_url;
-        record->ThumbnailPath = Doloadthumbnails(readText(video, QStringLiteral("thumbnail")), title);
-        ParseFormats(video, record.get());
-        m_mediaInfoList->append(record.release());
-    };
-
     // Only the presence of "_type" makes a playlist, whatever its value.
     if (top.contains(QLatin1String("_type"))) {
         const QJsonArray entries = readArray(top, QStringLiteral("entries"));
         for (int n = 0; n < entries.size(); ++n) {
             const QJsonObject entry = entries.at(n).toObject();
-            addRecord(entry, QStringLiteral("PT(%1)").arg(n) + readText(entry, QStringLiteral("title")));
+            const QString title = QStringLiteral("PT(%1)").arg(n) + readText(entry, QStringLiteral("title"));
+            records.push_back(readVideo(entry, title, pageUrl, thumbnails));
         }
     } else {
-        addRecord(top, readText(top, QStringLiteral("title")));
+        records.push_back(readVideo(top, readText(top, QStringLiteral("title")), pageUrl, thumbnails));
     }
-    return !m_mediaInfoList->isEmpty();
+    return records;
 }

@@ -1,5 +1,8 @@
+#include "formatlist.h"
+
 #include "jsonreading.h"
-#include "worker/parserthread.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -16,52 +19,55 @@ FormatKind readKind(const QJsonObject &format)
     return AudioAndVideo;
 }
 
+MediaFormat *readFormat(const QJsonObject &object)
+{
+    auto format = new MediaFormat;
+    format->Url = readText(object, QStringLiteral("url"));
+    format->FileSize = readWholeNumber(object, QStringLiteral("filesize"));
+    const QJsonObject headers = readObject(object, QStringLiteral("http_headers"));
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        format->HttpHeadersMap.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
+    format->Format = readText(object, QStringLiteral("format"));
+    format->Height = readWholeNumber(object, QStringLiteral("height"));
+    format->Width = readWholeNumber(object, QStringLiteral("width"));
+    format->Label = formatLabel(format->Format, format->Width, format->Height);
+    format->Ext = readText(object, QStringLiteral("ext"));
+    format->Kind = readKind(object);
+    return format;
+}
+
 } // namespace
 
-QString ParserThread::MakeFormatLabel(QString text, int width, int height)
+QString formatLabel(const QString &text, int width, int height)
 {
     if (width != 0 && height != 0)
         return QStringLiteral("%1 x %2").arg(width).arg(height);
 
-    // Looked up in this order; the first key found anywhere in the text decides.
+    // Looked up in this order; the first key found anywhere in the text
+    // decides. "ParserThread" is the translation context these labels have
+    // always had, so that a host's translations keep applying.
     static const struct {
         const char *key;
         const char *label;
     } qualities[] = {
-        {"h1", QT_TR_NOOP("1080P")},
-        {"h2", QT_TR_NOOP("Super Definition")},
-        {"h3", QT_TR_NOOP("High Definition")},
-        {"h4", QT_TR_NOOP("Standard Definition")},
-        {"h5", QT_TR_NOOP("High Quality")},
-        {"h6", QT_TR_NOOP("Low Quality")},
-        {"hq", QT_TR_NOOP("High Quality")},
-        {"lq", QT_TR_NOOP("Low Quality")},
+        {"h1", QT_TRANSLATE_NOOP("ParserThread", "1080P")},
+        {"h2", QT_TRANSLATE_NOOP("ParserThread", "Super Definition")},
+        {"h3", QT_TRANSLATE_NOOP("ParserThread", "High Definition")},
+        {"h4", QT_TRANSLATE_NOOP("ParserThread", "Standard Definition")},
+        {"h5", QT_TRANSLATE_NOOP("ParserThread", "High Quality")},
+        {"h6", QT_TRANSLATE_NOOP("ParserThread", "Low Quality")},
+        {"hq", QT_TRANSLATE_NOOP("ParserThread", "High Quality")},
+        {"lq", QT_TRANSLATE_NOOP("ParserThread", "Low Quality")},
     };
     for (const auto &quality : qualities) {
         if (text.contains(QLatin1String(quality.key), Qt::CaseSensitive))
-            return tr(quality.label);
+            return QCoreApplication::translate("ParserThread", quality.label);
     }
     return text;
 }
 
-void ParserThread::ParseFormats(QJsonObject video, MediaInfo *record)
+void readFormats(const QJsonObject &video, MediaInfo *record)
 {
-    auto readFormat = [this](const QJsonObject &object) {
-        auto format = new MediaFormat;
-        format->Url = readText(object, QStringLiteral("url"));
-        format->FileSize = readWholeNumber(object, QStringLiteral("filesize"));
-        const QJsonObject headers = readObject(object, QStringLiteral("http_headers"));
-        for (auto it = headers.begin(); it != headers.end(); ++it)
-            format->HttpHeadersMap.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
-        format->Format = readText(object, QStringLiteral("format"));
-        format->Height = readWholeNumber(object, QStringLiteral("height"));
-        format->Width = readWholeNumber(object, QStringLiteral("width"));
-        format->Label = MakeFormatLabel(format->Format, format->Width, format->Height);
-        format->Ext = readText(object, QStringLiteral("ext"));
-        format->Kind = readKind(object);
-        return format;
-    };
-
     const bool hasFormats = video.contains(QLatin1String("formats"));
     const bool hasRequested = video.contains(QLatin1String("requested_formats"));
 

@@ -1,7 +1,8 @@
+#include "thumbnailfetcher.h"
+
 #include "logmanager.h"
+#include "logredaction.h"
 #include "thumbnailfile.h"
-#include "worker/logredaction.h"
-#include "worker/parserthread.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -28,8 +28,8 @@ const char *const kFunction = "ParserThread::Doloadthumbnails";
 constexpr int kTransferTimeoutMs = 20000;
 // However the server trickles, one fetch ends after this long...
 constexpr qint64 kFetchDeadlineMs = 30000;
-// ...and all the fetches of one parser job together after this long; the
-// records after that are reported without a thumbnail.
+// ...and all the fetches of one fetcher (one parser job) together after this
+// long; the records after that are reported without a thumbnail.
 constexpr qint64 kJobBudgetMs = 60000;
 // A thumbnail is a few hundred KiB; a body beyond this is refused.
 constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
@@ -189,18 +189,25 @@ QString thumbnailPath(const QString &folder, QString name)
 }
 } // namespace
 
-QString ParserThread::Doloadthumbnails(QString address, QString name)
+ThumbnailFetcher::ThumbnailFetcher(QString folder, const QString &proxy)
+    : m_folder(std::move(folder))
+    , m_proxy(proxyFromText(proxy))
 {
-    // The first record of a parser job starts the job's thumbnail time.
-    if (m_mediaInfoList->isEmpty())
-        m_thumbnailBudget.setRemainingTime(kJobBudgetMs);
+}
+
+QString ThumbnailFetcher::fetch(const QString &address, const QString &title)
+{
+    if (!m_budgetStarted) {
+        m_budget.setRemainingTime(kJobBudgetMs);
+        m_budgetStarted = true;
+    }
     if (address.isEmpty())
         return {};
 
-    const qint64 timeLeftMs = std::min(kFetchDeadlineMs, m_thumbnailBudget.remainingTime());
-    const QByteArray body = fetchBody(address, proxyFromText(m_proxy), timeLeftMs);
+    const qint64 timeLeftMs = std::min(kFetchDeadlineMs, m_budget.remainingTime());
+    const QByteArray body = fetchBody(address, m_proxy, timeLeftMs);
 
-    const QString path = thumbnailPath(m_thumbnailsPath, name);
+    const QString path = thumbnailPath(m_folder, title);
     if (path.isEmpty()) {
         qDebug("can't save thumbnails!");
         return {};

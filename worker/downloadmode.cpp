@@ -1,9 +1,8 @@
+#include "joblogblock.h"
 #include "logmanager.h"
 #include "logredaction.h"
 #include "parserthread.h"
 #include "pythonhost.h"
-
-#include <QDateTime>
 
 namespace {
 const char *const kFunction = "ParserThread::WorkDownloadMode";
@@ -54,25 +53,13 @@ PyRef headerDictionary(const QMap<QString, QString> &headers)
 // Makes the download driver object of the script module, or null.
 PyRef makeDriver()
 {
-    REELSIFT_LOG(kFunction, "PyImport_Import");
-    PyRef name(PyUnicode_FromString("Reelsift"));
-    PyRef module(name ? PyImport_Import(name.get()) : nullptr);
-    if (!module)
-        return {};
-
-    REELSIFT_LOG(kFunction, "PyModule_GetDict");
-    PyObject *dict = PyModule_GetDict(module.get()); // borrowed
-    if (!dict)
-        return {};
-
-    REELSIFT_LOG(kFunction, "PyDict_GetItemString");
-    PyObject *driverClass = PyDict_GetItemString(dict, "ParseDownload"); // borrowed
+    const PyRef driverClass = scriptEntryPoint("ParseDownload", kFunction);
     if (!driverClass)
         return {};
 
     REELSIFT_LOG(kFunction, "PyObject_Call");
     PyRef noArgs(PyTuple_New(0));
-    return PyRef(noArgs ? PyObject_Call(driverClass, noArgs.get(), nullptr) : nullptr);
+    return PyRef(noArgs ? PyObject_Call(driverClass.get(), noArgs.get(), nullptr) : nullptr);
 }
 
 // The script refuses a download that would write over, append to or follow a
@@ -109,10 +96,8 @@ qint32 judgeResult(const PyRef &result)
 
 void ParserThread::WorkDownloadMode()
 {
-    const QByteArray time = QDateTime::currentDateTime().toString(Qt::TextDate).toUtf8();
-    REELSIFT_LOG(kFunction, "%s", "");
-    REELSIFT_LOG(kFunction, "%d*****DownloadMode***************begin***************%s", m_identify, time.constData());
-
+    const JobLogBlock block(kFunction, m_identify, "*****DownloadMode***************begin***************",
+                            "*****DownloadMode*****************end****************");
     qint32 outcome = DownloadFail;
     m_lastProgress.store(0);
     const DownloadTexts texts(m_downloadParameter);
@@ -121,6 +106,7 @@ void ParserThread::WorkDownloadMode()
     {
         JobInterpreterLock lock;
         if (lock.ready()) {
+            const DiscardPendingErrors discard;
             SetupModulePath();
             PyRef headers = headerDictionary(m_downloadParameter.HttpHeadersMap);
             PyRef driver = headers ? makeDriver() : PyRef();
@@ -146,7 +132,4 @@ void ParserThread::WorkDownloadMode()
     info.Status = outcome;
     info.Progress = outcome == DownloadSuccess ? 100 : m_lastProgress.load();
     Report(DownloadMode, &info);
-
-    REELSIFT_LOG(kFunction, "%d*****DownloadMode*****************end****************%s", m_identify, time.constData());
-    REELSIFT_LOG(kFunction, "%s", "");
 }

@@ -1,9 +1,11 @@
+#include "joblogblock.h"
 #include "logmanager.h"
 #include "logredaction.h"
+#include "media/documentreader.h"
+#include "media/formatlist.h"
+#include "media/thumbnailfetcher.h"
 #include "parserthread.h"
 #include "pythonhost.h"
-
-#include <QDateTime>
 
 namespace {
 const char *const kFunction = "ParserThread::WorkParserMode";
@@ -14,12 +16,12 @@ const char *const kFunction = "ParserThread::WorkParserMode";
 class AttachedStop
 {
 public:
-    AttachedStop(ParseStop &stop, PyObject *dict)
+    explicit AttachedStop(ParseStop &stop)
         : m_stop(stop)
     {
-        PyObject *begin = PyDict_GetItemString(dict, "BeginSniffing"); // borrowed
-        if (begin && PyCallable_Check(begin))
-            m_handle = PyRef(PyObject_CallObject(begin, nullptr));
+        const PyRef begin = loadedScriptEntryPoint("BeginSniffing");
+        if (begin)
+            m_handle = PyRef(PyObject_CallObject(begin.get(), nullptr));
         if (!m_handle) {
             PyErr_Clear();
             return;
@@ -56,20 +58,8 @@ private:
 // the call runs.
 bool sniff(const QByteArray &url, const QByteArray &proxy, ParseStop &stop, QByteArray *document)
 {
-    REELSIFT_LOG(kFunction, "PyImport_Import");
-    PyRef name(PyUnicode_FromString("Reelsift"));
-    PyRef module(name ? PyImport_Import(name.get()) : nullptr);
-    if (!module)
-        return false;
-
-    REELSIFT_LOG(kFunction, "PyModule_GetDict");
-    PyObject *dict = PyModule_GetDict(module.get()); // borrowed
-    if (!dict)
-        return false;
-
-    REELSIFT_LOG(kFunction, "PyDict_GetItemString");
-    PyObject *function = PyDict_GetItemString(dict, "SniffingURL"); // borrowed
-    if (!function || !PyCallable_Check(function))
+    const PyRef function = scriptEntryPoint("SniffingURL", kFunction);
+    if (!function)
         return false;
 
     PyRef args(proxy.isEmpty() ? Py_BuildValue("(s)", url.constData())
@@ -77,9 +67,9 @@ bool sniff(const QByteArray &url, const QByteArray &proxy, ParseStop &stop, QByt
     if (!args)
         return false;
 
-    const AttachedStop attached(stop, dict);
+    const AttachedStop attached(stop);
     REELSIFT_LOG(kFunction, "PyEval_CallObject");
-    PyRef result(PyObject_CallObject(function, args.get()));
+    PyRef result(PyObject_CallObject(function.get(), args.get()));
     if (!result)
         return false;
     if (attached.stopped())
@@ -97,10 +87,8 @@ bool sniff(const QByteArray &url, const QByteArray &proxy, ParseStop &stop, QByt
 
 void ParserThread::WorkParserMode()
 {
-    const QByteArray time = QDateTime::currentDateTime().toString(Qt::TextDate).toUtf8();
-    REELSIFT_LOG(kFunction, "%s", "");
-    REELSIFT_LOG(kFunction, "%d=====ParserMode=============begin===============%s", m_identify, time.constData());
-
+    const JobLogBlock block(kFunction, m_identify, "=====ParserMode=============begin===============",
+                            "=====ParserMode=========================end========================");
     const QByteArray url = m_url.toUtf8();
     const QByteArray proxy = m_proxy.toUtf8();
     REELSIFT_LOG(kFunction, "url:%s ", redactedAddress(m_url).toUtf8().constData());
@@ -111,6 +99,7 @@ void ParserThread::WorkParserMode()
     {
         JobInterpreterLock lock;
         if (lock.ready()) {
+            const DiscardPendingErrors discard;
             SetupModulePath();
             sniffed = sniff(url, proxy, m_parseStop, &document);
         }
@@ -124,8 +113,28 @@ void ParserThread::WorkParserMode()
     }
 
     Report(ParserMode, m_mediaInfoList.get());
+}
 
-    REELSIFT_LOG(kFunction, "%d=====ParserMode=========================end========================%s", m_identify,
-                 time.constData());
-    REELSIFT_LOG(kFunction, "%s", "");
+bool ParserThread::ParseData(const char *document)
+{
+    ClearMediaInfoList();
+    ThumbnailFetcher thumbnails(m_thumbnailsPath, m_proxy);
+    for (std::unique_ptr<MediaInfo> &record : readDocument(QByteArray(document), m_url, thumbnails))
+        m_mediaInfoList->append(record.release());
+    return !m_mediaInfoList->isEmpty();
+}
+
+void ParserThread::ParseFormats(QJsonObject video, MediaInfo *record)
+{
+    readFormats(video, record);
+}
+
+QString ParserThread::MakeFormatLabel(QString text, int width, int height)
+{
+    return formatLabel(text, width, height);
+}
+
+QString ParserThread::Doloadthumbnails(QString address, QString name)
+{
+    return ThumbnailFetcher(m_thumbnailsPath, m_proxy).fetch(address, name);
 }

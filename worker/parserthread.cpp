@@ -29,6 +29,11 @@ void ParserThread::run()
         WorkParserMode();
 }
 
+void ParserThread::SetupModulePath()
+{
+    setupScriptPath();
+}
+
 void ParserThread::Report(ParserThreadWorkMode mode, void *data)
 {
     if (m_callBackFunc)

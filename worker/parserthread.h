@@ -3,7 +3,6 @@
 #include "parsestop.h"
 #include "reelsiftlib.h"
 
-#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <atomic>
 #include <memory>
@@ -35,8 +34,6 @@ public:
     int GetStatus() override;
 
 private:
-    friend struct ParserThreadTestAccess;
-
     void WorkParserMode();
     void RequestStop();
     void WorkDownloadMode();
@@ -60,8 +57,6 @@ private:
     ParserThreadWorkMode m_workMode = ParserMode;
     DownloadParameter m_downloadParameter;
     std::unique_ptr<MediaInfoList> m_mediaInfoList;
-    // What is left of the running parser job's time for thumbnail fetches.
-    QDeadlineTimer m_thumbnailBudget;
     std::atomic<qint32> m_stopFlag{0};
     // Carries a stop request to the page parse of a running parser job.
     ParseStop m_parseStop{m_stopFlag};

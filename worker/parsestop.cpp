@@ -63,6 +63,7 @@ void ParseStop::notify()
     CallInterpreterLock lock;
     if (!lock.ready())
         return;
+    const KeepPendingError kept;
     // Read again under the lock: the job may have ended its call meanwhile.
     // The own reference keeps the handle alive should the job end it while
     // the call below gives the lock to other threads.

@@ -1,7 +1,7 @@
 #include "pythonhost.h"
 
 #include "logmanager.h"
-#include "parserthread.h"
+#include "reelsiftlib.h"
 
 bool pythonReady = true;
 
@@ -16,11 +16,8 @@ void yieldInterpreter()
 // Lets the script write what its cache file lacked, when it was loaded.
 void saveScriptCaches()
 {
-    PyRef name(PyUnicode_FromString("Reelsift"));
-    PyRef module(name ? PyImport_GetModule(name.get()) : nullptr);
-    PyRef result(module && PyObject_HasAttrString(module.get(), "SaveCaches")
-                     ? PyObject_CallMethod(module.get(), "SaveCaches", nullptr)
-                     : nullptr);
+    const PyRef save = loadedScriptEntryPoint("SaveCaches");
+    PyRef result(save ? PyObject_CallObject(save.get(), nullptr) : nullptr);
     PyErr_Clear();
 }
 
@@ -87,7 +84,6 @@ JobInterpreterLock::~JobInterpreterLock()
 {
     if (!m_ready)
         return;
-    PyErr_Clear();
     yieldInterpreter();
     if (m_tookLock)
         PyGILState_Release(m_state);
@@ -99,21 +95,13 @@ CallInterpreterLock::CallInterpreterLock()
     if (!m_ready)
         return;
     m_state = PyGILState_Ensure();
-    PyErr_Fetch(&m_type, &m_value, &m_traceback);
 }
 
 CallInterpreterLock::~CallInterpreterLock()
 {
     if (!m_ready)
         return;
-    PyErr_Clear();
-    PyErr_Restore(m_type, m_value, m_traceback);
     PyGILState_Release(m_state);
-}
-
-void ParserThread::SetupModulePath()
-{
-    setupScriptPath();
 }
 
 void setupScriptPath()
@@ -128,4 +116,46 @@ void setupScriptPath()
     };
     for (const char *statement : statements)
         PyRun_SimpleStringFlags(statement, nullptr);
+}
+
+namespace {
+const char kScriptModule[] = "Reelsift";
+
+void logStep(const char *function, const char *step)
+{
+    if (function)
+        REELSIFT_LOG(function, "%s", step);
+}
+
+// The entry `name` of a module's dictionary when it is callable, or null.
+PyRef callableEntry(PyObject *dict, const char *name)
+{
+    PyObject *entry = dict ? PyDict_GetItemString(dict, name) : nullptr; // borrowed
+    if (!entry || !PyCallable_Check(entry))
+        return {};
+    Py_INCREF(entry);
+    return PyRef(entry);
+}
+} // namespace
+
+PyRef scriptEntryPoint(const char *name, const char *function)
+{
+    logStep(function, "PyImport_Import");
+    PyRef moduleName(PyUnicode_FromString(kScriptModule));
+    PyRef module(moduleName ? PyImport_Import(moduleName.get()) : nullptr);
+    if (!module)
+        return {};
+    logStep(function, "PyModule_GetDict");
+    PyObject *dict = PyModule_GetDict(module.get()); // borrowed
+    if (!dict)
+        return {};
+    logStep(function, "PyDict_GetItemString");
+    return callableEntry(dict, name);
+}
+
+PyRef loadedScriptEntryPoint(const char *name)
+{
+    PyRef moduleName(PyUnicode_FromString(kScriptModule));
+    PyRef module(moduleName ? PyImport_GetModule(moduleName.get()) : nullptr);
+    return module ? callableEntry(PyModule_GetDict(module.get()), name) : PyRef();
 }

@@ -14,10 +14,9 @@ void setupScriptPath();
 // Waits until a warm-up started by WarmUpPython has ended.
 void waitForWarmUp();
 
-// Holds the interpreter's lock for one job's script work. A thread that already
-// held the lock keeps it afterwards. Every exception still pending when the work
-// ends is discarded, never printed, so an exit request raised by the script
-// never reaches the interpreter's exit handling.
+// Holds the interpreter's lock for one job's script work and gives other
+// threads a turn on either side of it. A thread that already held the lock
+// keeps it afterwards.
 class JobInterpreterLock
 {
 public:
@@ -37,8 +36,7 @@ private:
 
 // Holds the interpreter's lock for a short call made from any thread, such as
 // a host's thread that asks a running job to stop; the lock may already be
-// held by that thread. An exception that the call leaves pending is discarded,
-// and one that was pending before is kept.
+// held by that thread.
 class CallInterpreterLock
 {
 public:
@@ -53,6 +51,36 @@ public:
 private:
     bool m_ready = false;
     PyGILState_STATE m_state = PyGILState_UNLOCKED;
+};
+
+// Discards, never prints, every exception still pending when it goes, so that
+// an exit request raised by the script never reaches the interpreter's exit
+// handling. Made inside a lock, for a job's script work.
+class DiscardPendingErrors
+{
+public:
+    DiscardPendingErrors() = default;
+    ~DiscardPendingErrors() { PyErr_Clear(); }
+    DiscardPendingErrors(const DiscardPendingErrors &) = delete;
+    DiscardPendingErrors &operator=(const DiscardPendingErrors &) = delete;
+};
+
+// Sets aside the exception pending when it is made; when it goes, discards
+// whatever the calls in between left pending and puts the earlier one back.
+// Made inside a lock, for a call into a thread's running script work.
+class KeepPendingError
+{
+public:
+    KeepPendingError() { PyErr_Fetch(&m_type, &m_value, &m_traceback); }
+    ~KeepPendingError()
+    {
+        PyErr_Clear();
+        PyErr_Restore(m_type, m_value, m_traceback);
+    }
+    KeepPendingError(const KeepPendingError &) = delete;
+    KeepPendingError &operator=(const KeepPendingError &) = delete;
+
+private:
     PyObject *m_type = nullptr;
     PyObject *m_value = nullptr;
     PyObject *m_traceback = nullptr;
@@ -84,3 +112,12 @@ public:
 private:
     PyObject *m_object = nullptr;
 };
+
+// The script module's callable `name`, importing the module first when it is
+// not loaded yet; null when the import fails or there is no such callable.
+// Each step is logged under `function`, unless that is null.
+PyRef scriptEntryPoint(const char *name, const char *function);
+
+// The callable `name` of the script module when it is loaded already; null
+// otherwise. Imports and logs nothing.
+PyRef loadedScriptEntryPoint(const char *name);

@@ -24,10 +24,10 @@ void warmUp()
     JobInterpreterLock lock;
     if (!lock.ready())
         return;
+    const DiscardPendingErrors discard;
     setupScriptPath();
-    PyRef name(PyUnicode_FromString("Reelsift"));
-    PyRef module(name ? PyImport_Import(name.get()) : nullptr);
-    PyRef result(module ? PyObject_CallMethod(module.get(), "WarmUp", nullptr) : nullptr);
+    const PyRef warm = scriptEntryPoint("WarmUp", nullptr);
+    PyRef result(warm ? PyObject_CallObject(warm.get(), nullptr) : nullptr);
     const char *text = result && PyUnicode_Check(result.get()) ? PyUnicode_AsUTF8(result.get()) : nullptr;
     REELSIFT_LOG("WarmUpPython", "%s", text && qstrcmp(text, "true") == 0 ? "warm-up done" : "warm-up fail");
 }

@@ -1,6 +1,7 @@
 // Feeds documents of any bytes to the information document reader.
 
-#include "tests/media/parserthreadaccess.h"
+#include "media/documentreader.h"
+#include "media/thumbnailfetcher.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -11,26 +12,23 @@
 namespace {
 QCoreApplication *application = nullptr;
 QTemporaryDir *thumbnails = nullptr;
-ParserThread *worker = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     application = new QCoreApplication(*argc, *argv);
     thumbnails = new QTemporaryDir;
-    worker = new ParserThread(nullptr, thumbnails->path().toUtf8().constData());
-    worker->SetThumbnailsPath(thumbnails->path() + QLatin1Char('/'));
-    // Thumbnail addresses in fuzzed documents go to a proxy port on which
-    // nothing listens, so no fetch leaves this machine.
-    worker->SetProxy(QStringLiteral("127.0.0.1:9"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The worker hands the reader the script's text up to its first NUL.
     const std::string document(reinterpret_cast<const char *>(data), size);
-    ParserThreadTestAccess::parseData(*worker, document.c_str());
-    for (const MediaInfo *info : ParserThreadTestAccess::list(*worker)) {
+    // Thumbnail addresses in fuzzed documents go to a proxy port on which
+    // nothing listens, so no fetch leaves this machine.
+    ThumbnailFetcher fetcher(thumbnails->path() + QLatin1Char('/'), QStringLiteral("127.0.0.1:9"));
+    for (const auto &info : readDocument(QByteArray(document.c_str()), QStringLiteral("page"), fetcher)) {
         for (const MediaFormat *format : info->Formats)
             (void)format->Label.size();
     }

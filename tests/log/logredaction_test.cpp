@@ -1,6 +1,6 @@
 // The shown forms of addresses and header values that may carry secrets.
 
-#include "worker/logredaction.h"
+#include "logredaction.h"
 
 #include <gtest/gtest.h>
 

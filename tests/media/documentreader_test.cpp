@@ -1,17 +1,29 @@
 // Reading the engine's information document into the host's records.
 
-#include "parserthreadaccess.h"
+#include "media/documentreader.h"
+#include "media/thumbnailfetcher.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Access = ParserThreadTestAccess;
-
+// Reads documents as a parser job does; the records of the last read stay.
 struct Reader {
-    ParserThread worker{nullptr, nullptr};
-    bool read(const char *document) { return Access::parseData(worker, document); }
-    const MediaInfoList &list() { return Access::list(worker); }
+    QString pageUrl;
+    std::vector<std::unique_ptr<MediaInfo>> records;
+    bool read(const char *document)
+    {
+        ThumbnailFetcher thumbnails{QString(), QString()};
+        records = readDocument(QByteArray(document), pageUrl, thumbnails);
+        return !records.empty();
+    }
+    MediaInfoList list() const
+    {
+        MediaInfoList shown;
+        for (const std::unique_ptr<MediaInfo> &record : records)
+            shown.append(record.get());
+        return shown;
+    }
 };
 
 } // namespace
@@ -41,7 +53,7 @@ TEST(DocumentReader, DurationReadingRules)
 TEST(DocumentReader, SingleVideo)
 {
     Reader reader;
-    reader.worker.SetUrl(QStringLiteral("http://example.test/page"));
+    reader.pageUrl = QStringLiteral("http://example.test/page");
     ASSERT_TRUE(reader.read(R"({"title": "My Clip", "duration": 30, "url": "http://m/a.mp4", "ext": "mp4"})"));
     ASSERT_EQ(reader.list().size(), 1);
     const MediaInfo *info = reader.list()[0];
@@ -62,7 +74,7 @@ TEST(DocumentReader, PlaylistsByPresenceOfType)
         const char *type;
     } cases[] = {{"\"playlist\""}, {"null"}, {"\"video\""}, {"3"}};
     Reader reader;
-    reader.worker.SetUrl(QStringLiteral("page"));
+    reader.pageUrl = QStringLiteral("page");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         const QByteArray document = QByteArray("{\"_type\": ") + c.type +
@@ -127,7 +139,7 @@ TEST(DocumentReader, DocumentsThatYieldNoRecord)
         SCOPED_TRACE(document);
         ASSERT_TRUE(reader.read(R"({"title": "previous"})"));
         EXPECT_FALSE(reader.read(document));
-        EXPECT_TRUE(reader.list().isEmpty()) << "the earlier records are released first";
+        EXPECT_TRUE(reader.list().isEmpty()) << "a failed read gives no records, not the earlier ones";
     }
 }
 

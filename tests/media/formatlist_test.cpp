@@ -1,20 +1,21 @@
 // Renditions, their kinds and labels, and the chosen pair.
 
-#include "parserthreadaccess.h"
+#include "media/documentreader.h"
+#include "media/formatlist.h"
+#include "media/thumbnailfetcher.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Access = ParserThreadTestAccess;
-
 struct Reader {
-    ParserThread worker{nullptr, nullptr};
+    std::vector<std::unique_ptr<MediaInfo>> records;
     const MediaInfo *readOne(const QByteArray &document)
     {
-        EXPECT_TRUE(Access::parseData(worker, document.constData())) << document.constData();
-        const MediaInfoList &list = Access::list(worker);
-        return list.isEmpty() ? nullptr : list[0];
+        ThumbnailFetcher thumbnails{QString(), QString()};
+        records = readDocument(document, QString(), thumbnails);
+        EXPECT_FALSE(records.empty()) << document.constData();
+        return records.empty() ? nullptr : records[0].get();
     }
 };
 
@@ -42,10 +43,9 @@ TEST(FormatLabel, Table)
         {"hls-480 - 640x480", 0, 0, "hls-480 - 640x480"},
         {"", 0, 0, ""},
     };
-    ParserThread worker(nullptr, nullptr);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Access::label(worker, QString::fromUtf8(c.text), c.width, c.height), QString::fromUtf8(c.label));
+        EXPECT_EQ(formatLabel(QString::fromUtf8(c.text), c.width, c.height), QString::fromUtf8(c.label));
     }
 }
 

@@ -1,6 +1,6 @@
 // Thumbnail fetches against the test site's nginx and tinyproxy.
 
-#include "parserthreadaccess.h"
+#include "media/thumbnailfetcher.h"
 #include "testsupport.h"
 #include "thumbserver.h"
 
@@ -26,16 +26,16 @@
 
 namespace {
 
-using Access = ParserThreadTestAccess;
-
+// Each fetch has a fetcher of its own, as a parser job of one video has.
 struct Fetcher {
     QTemporaryDir dir;
-    ParserThread worker{nullptr, nullptr};
-    Fetcher() { worker.SetThumbnailsPath(dir.path() + QLatin1Char('/')); }
-    QString fetch(const QString &path, const QString &name)
+    QString folder = dir.path() + QLatin1Char('/');
+    QString proxy;
+    QString fetchAddress(const QString &address, const QString &name) const
     {
-        return Access::thumbnail(worker, siteUrl(path), name);
+        return ThumbnailFetcher(folder, proxy).fetch(address, name);
     }
+    QString fetch(const QString &path, const QString &name) const { return fetchAddress(siteUrl(path), name); }
     QString file(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
 };
 
@@ -89,7 +89,7 @@ TEST(Thumbnail, FileNameRules)
               fetcher.file(QStringLiteral("PT(0)Tab\tStays.jpg")));
 
     // Without a trailing separator the folder text is a prefix of the file name.
-    fetcher.worker.SetThumbnailsPath(fetcher.dir.path() + QLatin1String("/thumbs"));
+    fetcher.folder = fetcher.dir.path() + QLatin1String("/thumbs");
     EXPECT_EQ(fetcher.fetch(QStringLiteral("/pictures/picture.jpg"), QStringLiteral("Intro")),
               fetcher.file(QStringLiteral("thumbsIntro.jpg")));
     EXPECT_TRUE(QFile::exists(fetcher.file(QStringLiteral("thumbsIntro.jpg"))));
@@ -122,7 +122,7 @@ TEST(Thumbnail, FailedFetchesLeaveNoFileOfThatName)
     // An unreachable port fails the same way.
     touch(fetcher.file(QStringLiteral("Clip.jpg")));
     const QString unreachable = QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(siteValue(QStringLiteral("unused_port")));
-    EXPECT_TRUE(Access::thumbnail(fetcher.worker, unreachable, QStringLiteral("Clip")).isEmpty());
+    EXPECT_TRUE(fetcher.fetchAddress(unreachable, QStringLiteral("Clip")).isEmpty());
     EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Clip.jpg"))));
 }
 
@@ -130,7 +130,7 @@ TEST(Thumbnail, EmptyAddressTouchesNothing)
 {
     Fetcher fetcher;
     touch(fetcher.file(QStringLiteral("Clip.jpg")));
-    EXPECT_TRUE(Access::thumbnail(fetcher.worker, QString(), QStringLiteral("Clip")).isEmpty());
+    EXPECT_TRUE(fetcher.fetchAddress(QString(), QStringLiteral("Clip")).isEmpty());
     EXPECT_EQ(readWholeFile(fetcher.file(QStringLiteral("Clip.jpg"))), QByteArray("earlier"));
 }
 
@@ -147,17 +147,17 @@ TEST(Thumbnail, SecondFetchReplacesTheEarlierFile)
 TEST(Thumbnail, GoesThroughTheProxy)
 {
     Fetcher fetcher;
-    fetcher.worker.SetProxy(siteValue(QStringLiteral("proxy")));
+    fetcher.proxy = siteValue(QStringLiteral("proxy"));
     const QString stored = fetcher.fetch(QStringLiteral("/proxied/picture.jpg"), QStringLiteral("Proxied"));
     expectJpegOfSize(stored, pictureSize(QStringLiteral("/pictures/picture.jpg")));
     const QByteArray proxyLog = readWholeFile(siteValue(QStringLiteral("proxy_log")));
     EXPECT_TRUE(proxyLog.contains("/proxied/picture.jpg")) << proxyLog.right(2000).constData();
 
     // A proxy text without a port is a host on port 0, which cannot connect.
-    fetcher.worker.SetProxy(QStringLiteral("127.0.0.1"));
+    fetcher.proxy = QStringLiteral("127.0.0.1");
     EXPECT_TRUE(fetcher.fetch(QStringLiteral("/pictures/picture.jpg"), QStringLiteral("NoPort")).isEmpty());
     // A scheme is taken as the host name.
-    fetcher.worker.SetProxy(QStringLiteral("http://") + siteValue(QStringLiteral("proxy")));
+    fetcher.proxy = QStringLiteral("http://") + siteValue(QStringLiteral("proxy"));
     EXPECT_TRUE(fetcher.fetch(QStringLiteral("/pictures/picture.jpg"), QStringLiteral("Scheme")).isEmpty());
 }
 
@@ -167,7 +167,7 @@ TEST(Thumbnail, SilentServerFailsAfterTheTransferTimeout)
     QElapsedTimer timer;
     timer.start();
     const QString stored =
-        Access::thumbnail(fetcher.worker, siteValue(QStringLiteral("silent")), QStringLiteral("Silent"));
+        fetcher.fetchAddress(siteValue(QStringLiteral("silent")), QStringLiteral("Silent"));
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Silent.jpg"))));
     // It ended through the time-out, not through the server closing.
@@ -245,7 +245,7 @@ TEST(Thumbnail, OnlyWebAddressesAreFetched)
     for (const QString &address : addresses) {
         SCOPED_TRACE(address.left(80).toStdString());
         touch(fetcher.file(QStringLiteral("Clip.jpg")));
-        EXPECT_TRUE(Access::thumbnail(fetcher.worker, address, QStringLiteral("Clip")).isEmpty());
+        EXPECT_TRUE(fetcher.fetchAddress(address, QStringLiteral("Clip")).isEmpty());
         EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Clip.jpg"))));
     }
     // The same picture over http is stored.
@@ -261,7 +261,7 @@ TEST(Thumbnail, OversizedBodiesAndPicturesFailWithinBoundedMemory)
     for (const char *path : paths) {
         SCOPED_TRACE(path);
         touch(fetcher.file(QStringLiteral("Big.jpg")));
-        const QString stored = Access::thumbnail(fetcher.worker, server.url(QString::fromLatin1(path)), QStringLiteral("Big"));
+        const QString stored = fetcher.fetchAddress(server.url(QString::fromLatin1(path)), QStringLiteral("Big"));
         EXPECT_TRUE(stored.isEmpty());
         EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Big.jpg"))));
     }
@@ -278,7 +278,7 @@ TEST(Thumbnail, TransferCutShortStoresNothing)
     touch(fetcher.file(QStringLiteral("Cut.jpg")));
     const QString cut = server.url(QStringLiteral("/cut?src=")
                                    + QString::fromLatin1(QUrl::toPercentEncoding(siteUrl(QStringLiteral("/pictures/poster.jpg")))));
-    EXPECT_TRUE(Access::thumbnail(fetcher.worker, cut, QStringLiteral("Cut")).isEmpty());
+    EXPECT_TRUE(fetcher.fetchAddress(cut, QStringLiteral("Cut")).isEmpty());
     EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Cut.jpg"))));
 }
 
@@ -290,7 +290,7 @@ TEST(Thumbnail, TricklingServerMeetsTheFetchDeadline)
     QElapsedTimer timer;
     timer.start();
     const QString stored =
-        Access::thumbnail(fetcher.worker, server.url(QStringLiteral("/trickle?every=1")), QStringLiteral("Slow"));
+        fetcher.fetchAddress(server.url(QStringLiteral("/trickle?every=1")), QStringLiteral("Slow"));
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Slow.jpg"))));
     // The fetch deadline is 30 s; the server would trickle for 120 s.
@@ -360,7 +360,7 @@ TEST(Thumbnail, FileThatCannotBeWrittenWholeIsRemovedNotReported)
             std::cout << "[ NOTE ] no tmpfs mount permitted here; the full-disk case is not run\n";
         } else {
             Fetcher fetcher;
-            fetcher.worker.SetThumbnailsPath(disk.mountPoint.path() + QLatin1Char('/'));
+            fetcher.folder = disk.mountPoint.path() + QLatin1Char('/');
             const QString stored = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), QStringLiteral("Poster"));
             EXPECT_TRUE(stored.isEmpty()) << stored.toStdString();
             EXPECT_EQ(folderEntries(disk.mountPoint.path()), QStringList({QStringLiteral("filler")}));
@@ -380,10 +380,8 @@ TEST(Thumbnail, ConcurrentFetchesOfOneNameAlwaysReportAWholeFile)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            ParserThread worker(nullptr, nullptr);
-            worker.SetThumbnailsPath(folder);
             for (int round = 0; round < kRounds; ++round) {
-                const QString stored = Access::thumbnail(worker, pictures[(t + round) % 2], QStringLiteral("Same"));
+                const QString stored = ThumbnailFetcher(folder, QString()).fetch(pictures[(t + round) % 2], QStringLiteral("Same"));
                 if (stored.isEmpty())
                     continue;
                 ++reports;
