@@ -13,6 +13,24 @@ void yieldInterpreter()
     PyEval_RestoreThread(PyEval_SaveThread());
 }
 
+const char kScriptModule[] = "Reelsift";
+
+void logStep(const char *function, const char *step)
+{
+    if (function)
+        REELSIFT_LOG(function, "%s", step);
+}
+
+// The entry `name` of a module's dictionary when it is callable, or null.
+PyRef callableEntry(PyObject *dict, const char *name)
+{
+    PyObject *entry = dict ? PyDict_GetItemString(dict, name) : nullptr; // borrowed
+    if (!entry || !PyCallable_Check(entry))
+        return {};
+    Py_INCREF(entry);
+    return PyRef(entry);
+}
+
 // Lets the script write what its cache file lacked, when it was loaded.
 void saveScriptCaches()
 {
@@ -117,26 +135,6 @@ void setupScriptPath()
     for (const char *statement : statements)
         PyRun_SimpleStringFlags(statement, nullptr);
 }
-
-namespace {
-const char kScriptModule[] = "Reelsift";
-
-void logStep(const char *function, const char *step)
-{
-    if (function)
-        REELSIFT_LOG(function, "%s", step);
-}
-
-// The entry `name` of a module's dictionary when it is callable, or null.
-PyRef callableEntry(PyObject *dict, const char *name)
-{
-    PyObject *entry = dict ? PyDict_GetItemString(dict, name) : nullptr; // borrowed
-    if (!entry || !PyCallable_Check(entry))
-        return {};
-    Py_INCREF(entry);
-    return PyRef(entry);
-}
-} // namespace
 
 PyRef scriptEntryPoint(const char *name, const char *function)
 {
