@@ -26,20 +26,14 @@ int createTemporary(const QByteArray &folder, QByteArray *name)
     return -1;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Qt's file writes the whole of `bytes`, going on after short writes and
+// interruptions; the descriptor stays open for the flush to disk.
+bool writeWhole(int fd, const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return false;
+    return file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -55,7 +49,7 @@ bool replaceFileWhole(const QString &path, const QByteArray &bytes)
     if (fd < 0)
         return false;
     // Some file systems report a full disk only when the data is flushed.
-    bool whole = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool whole = writeWhole(fd, bytes) && ::fsync(fd) == 0;
     whole = ::close(fd) == 0 && whole;
     if (whole && ::rename(temporary.constData(), target.constData()) == 0)
         return true;
