@@ -36,6 +36,13 @@ QByteArray readWholeFile(const QString &path)
     return file.readAll();
 }
 
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
                       const QString &workingFolder, int timeoutMs)
 {

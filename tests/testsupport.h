@@ -17,6 +17,9 @@ QString sitePage(const char *key);
 // Text of a whole file, or empty when it cannot be read.
 QByteArray readWholeFile(const QString &path);
 
+// Makes `path` a file holding exactly `bytes`; fails the calling test when it cannot.
+void writeWholeFile(const QString &path, const QByteArray &bytes);
+
 // A program run to its end by runProgram().
 struct ProgramRun {
     bool finished = false; // false: it was killed after the time limit

@@ -45,13 +45,6 @@ DownloadParameter clipInto(const Folders &folders, const QString &url)
     return parameter;
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(data), data.size());
-}
-
 qint64 fileSize(const QString &path)
 {
     return QFileInfo(path).size();
@@ -103,9 +96,9 @@ TEST(ExistingFiles, OnlyAPartialStartedHereIsContinued)
         std::function<void(const Folders &, const DownloadParameter &)> prepare;
         const char *reason;
     } cases[] = {
-        {"unrelated larger file", [&](const Folders &f, const DownloadParameter &) { writeFile(f.file("Clip.mp4"), userData); },
+        {"unrelated larger file", [&](const Folders &f, const DownloadParameter &) { writeWholeFile(f.file("Clip.mp4"), userData); },
          "was not started by this download"},
-        {"unrelated smaller file", [](const Folders &f, const DownloadParameter &) { writeFile(f.file("Clip.mp4"), "short"); },
+        {"unrelated smaller file", [](const Folders &f, const DownloadParameter &) { writeWholeFile(f.file("Clip.mp4"), "short"); },
          "was not started by this download"},
         {"finished download of other media",
          [](const Folders &, const DownloadParameter &p) {
@@ -119,7 +112,7 @@ TEST(ExistingFiles, OnlyAPartialStartedHereIsContinued)
          "was started for other media"},
         {"link to a file elsewhere",
          [&](const Folders &f, const DownloadParameter &) {
-             writeFile(f.outside("victim.mp4"), userData);
+             writeWholeFile(f.outside("victim.mp4"), userData);
              ASSERT_TRUE(QFile::link(f.outside("victim.mp4"), f.file("Clip.mp4")));
          },
          "is a symbolic link"},
@@ -130,7 +123,7 @@ TEST(ExistingFiles, OnlyAPartialStartedHereIsContinued)
          "is a symbolic link"},
         {"link in place of the record",
          [&](const Folders &f, const DownloadParameter &) {
-             writeFile(f.outside("victim.txt"), userData);
+             writeWholeFile(f.outside("victim.txt"), userData);
              ASSERT_TRUE(QFile::link(f.outside("victim.txt"), f.file("Clip.mp4" + kRecordSuffix)));
          },
          "is a symbolic link"},

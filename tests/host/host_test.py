@@ -5,6 +5,7 @@ the test site that the "site" fixture started.
     REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR host_test.py [-v]
 """
 
+import contextlib
 import hashlib
 import json
 import os
@@ -100,6 +101,35 @@ class HostTestCase(unittest.TestCase):
         result.stdout = result.stdout.decode("utf-8")
         result.stderr = result.stderr.decode("utf-8", errors="replace")
         return result
+
+    @contextlib.contextmanager
+    def started(self, *args):
+        """The program running with ARGS from the work folder, its output piped;
+        killed should the block leave it running."""
+        child = subprocess.Popen(self.command(*args), cwd=self.work, env=self.environment,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            yield child
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.communicate()
+
+    def wait_while_running(self, child, condition, timeout, ended_early, too_late):
+        """Waits until condition() holds; fails when child ends first or after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while not condition():
+            self.assertIsNone(child.poll(), ended_early)
+            self.assertLess(time.monotonic(), deadline, too_late)
+            time.sleep(0.1)
+
+    @staticmethod
+    def interrupt(child):
+        """Ctrl-C for a running child: its stdout, its stderr as text and the seconds it took to end."""
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
+        return stdout, stderr.decode("utf-8", errors="replace"), time.monotonic() - sent
 
     def assertExit(self, result, code):
         self.assertEqual(result.returncode, code,
@@ -480,22 +510,11 @@ class Get(HostTestCase):
         ext = as_dict(self.info_json("large"))[0]["Formats"][0]["Ext"]
         self.assertIn(ext, ("bin", "unknown_video"))
         partial = os.path.join(out, "big." + ext)
-        child = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
-                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            deadline = time.monotonic() + GROW_TIMEOUT
-            while not (os.path.exists(partial) and os.path.getsize(partial) > PARTIAL_BYTES):
-                self.assertIsNone(child.poll(), "the download ended before it could be interrupted")
-                self.assertLess(time.monotonic(), deadline, "the partial file did not grow past 1 MiB")
-                time.sleep(0.1)
-            child.send_signal(signal.SIGINT)
-            stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
-        finally:
-            if child.poll() is None:
-                child.kill()
-                child.communicate()
-        stderr = stderr.decode("utf-8", errors="replace")
+        with self.started("get", self.url("large_slow"), "--out", "out", "--name", "big") as child:
+            self.wait_while_running(child, lambda: os.path.exists(partial) and os.path.getsize(partial) > PARTIAL_BYTES,
+                                    GROW_TIMEOUT, "the download ended before it could be interrupted",
+                                    "the partial file did not grow past 1 MiB")
+            stdout, stderr, _ = self.interrupt(child)
         self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
         self.assertEqual(stdout, b"")
         self.assertEqual(len(program_lines(stderr)), 1, stderr)
@@ -582,33 +601,25 @@ class Get(HostTestCase):
 
     def grown_file(self, folder, child):
         """The file in folder that grows past PARTIAL_BYTES while child runs."""
-        deadline = time.monotonic() + GROW_TIMEOUT
-        while True:
-            self.assertIsNone(child.poll(), "the download ended early")
-            self.assertLess(time.monotonic(), deadline, "no file grew past 1 MiB")
+        grown = []
+
+        def found():
             names = os.listdir(folder) if os.path.isdir(folder) else []
-            for name in names:
-                if os.path.getsize(os.path.join(folder, name)) > PARTIAL_BYTES:
-                    return os.path.join(folder, name)
-            time.sleep(0.1)
+            grown[:] = [os.path.join(folder, n) for n in names if os.path.getsize(os.path.join(folder, n)) > PARTIAL_BYTES]
+            return bool(grown)
+
+        self.wait_while_running(child, found, GROW_TIMEOUT, "the download ended early", "no file grew past 1 MiB")
+        return grown[0]
 
     def test_a_second_download_of_one_file_is_refused(self):
         out = os.path.join(self.work, "out")
-        first = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
-                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
+        with self.started("get", self.url("large_slow"), "--out", "out", "--name", "big") as first:
             partial = self.grown_file(out, first)
             second = self.run_program("get", self.url("large_slow"), "--out", "out", "--name", "big")
             self.assertExit(second, EXIT_FAILED)
             self.assertOneFailureLine(second, "another download is writing", partial)
             self.assertIsNone(first.poll(), "the first download goes on")
-            first.send_signal(signal.SIGINT)
-            stdout, stderr = first.communicate(timeout=RUN_TIMEOUT)
-        finally:
-            if first.poll() is None:
-                first.kill()
-                first.communicate()
+            _, stderr, _ = self.interrupt(first)
         self.assertEqual(first.returncode, EXIT_STOPPED, stderr)
         result = self.run_program("get", self.url("large"), "--out", "out", "--name", "big")
         self.assertExit(result, EXIT_SUCCESS)
@@ -618,26 +629,12 @@ class Get(HostTestCase):
 
     def test_a_stopped_hls_download_ends_at_once_and_says_what_is_kept(self):
         out = os.path.join(self.work, "out")
-        child = subprocess.Popen(self.command("get", self.url("hls_slow"), "--out", "out", "--name", "stream"),
-                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            deadline = time.monotonic() + GROW_TIMEOUT
-            while not os.path.exists(os.path.join(out, "stream.mp4")):
-                self.assertIsNone(child.poll(), "the download ended before it could be stopped")
-                self.assertLess(time.monotonic(), deadline, "the download did not begin")
-                time.sleep(0.1)
+        with self.started("get", self.url("hls_slow"), "--out", "out", "--name", "stream") as child:
+            self.wait_while_running(child, lambda: os.path.exists(os.path.join(out, "stream.mp4")), GROW_TIMEOUT,
+                                    "the download ended before it could be stopped", "the download did not begin")
             time.sleep(2)
             self.assertIsNone(child.poll(), "the trickling stream lasts half a minute")
-            child.send_signal(signal.SIGINT)
-            stopped = time.monotonic()
-            stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
-            waited = time.monotonic() - stopped
-        finally:
-            if child.poll() is None:
-                child.kill()
-                child.communicate()
-        stderr = stderr.decode("utf-8", errors="replace")
+            _, stderr, waited = self.interrupt(child)
         self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
         self.assertLess(waited, 10, "the stop ends ffmpeg, not the stream's end")
         self.assertEqual(program_lines(stderr),
@@ -700,22 +697,10 @@ class Messages(HostTestCase):
             # Whatever extension the engine gives the stream.
             return os.path.isdir(out) and any(os.path.getsize(os.path.join(out, n)) > 0 for n in os.listdir(out))
 
-        child = subprocess.Popen(self.command("get", self.url("large_slow"), "--out", "out", "--name", "big"),
-                                 cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            deadline = time.monotonic() + RUN_TIMEOUT
-            while not begun():
-                self.assertIsNone(child.poll(), "the download ended before it could be interrupted")
-                self.assertLess(time.monotonic(), deadline, "the download did not begin")
-                time.sleep(0.1)
-            child.send_signal(signal.SIGINT)
-            _, stderr = child.communicate(timeout=RUN_TIMEOUT)
-        finally:
-            if child.poll() is None:
-                child.kill()
-                child.communicate()
-        stderr = stderr.decode("utf-8", errors="replace")
+        with self.started("get", self.url("large_slow"), "--out", "out", "--name", "big") as child:
+            self.wait_while_running(child, begun, RUN_TIMEOUT, "the download ended before it could be interrupted",
+                                    "the download did not begin")
+            _, stderr, _ = self.interrupt(child)
         self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
         self.assertNoEngineNoise(stderr)
         self.assertIn("SystemExit", self.log_text())
@@ -868,24 +853,13 @@ class StalledPages(HostTestCase):
             for command, message in ((["info", page], "stopped"),
                                      (["get", page, "--out", "out"], "stopped before the download began")):
                 with self.subTest(page=name, command=command[0]):
-                    child = subprocess.Popen(self.command(*command), cwd=self.work,
-                                             env=self.environment, stdin=subprocess.DEVNULL,
-                                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                    try:
+                    with self.started(*command) as child:
                         if server:
                             self.assertEqual(self.server_line(server, RUN_TIMEOUT), "open",
                                              "the program did not ask for the page")
                         time.sleep(self.SETTLE)
                         self.assertIsNone(child.poll(), "the program ended before it was interrupted")
-                        child.send_signal(signal.SIGINT)
-                        interrupted = time.monotonic()
-                        stdout, stderr = child.communicate(timeout=RUN_TIMEOUT)
-                        took = time.monotonic() - interrupted
-                    finally:
-                        if child.poll() is None:
-                            child.kill()
-                            child.communicate()
-                    stderr = stderr.decode("utf-8", errors="replace")
+                        stdout, stderr, took = self.interrupt(child)
                     self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
                     self.assertEqual(program_lines(stderr), ["reelsift: " + message], stderr)
                     self.assertLess(took, self.STOP_BOUND, stderr)

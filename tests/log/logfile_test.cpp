@@ -56,11 +56,7 @@ TEST(LogFile, OpenAppendsToAnExistingFile)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString path = temp.path() + QStringLiteral("/day.log");
-    {
-        QFile earlier(path);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("from an earlier run\n");
-    }
+    writeWholeFile(path, "from an earlier run\n");
     ILogFile file;
     ASSERT_NE(file.Open(native(path).c_str()), nullptr);
 
@@ -160,11 +156,7 @@ TEST(LogFile, FileIsForItsOwnerOnlyWhetherNewOrKept)
         ASSERT_TRUE(temp.isValid());
         const QString path = temp.path() + QStringLiteral("/2022_05_05_Reelsiftlib.log");
         if (c.earlierMode >= 0) {
-            {
-                QFile earlier(path);
-                ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-                earlier.write("earlier\n");
-            }
+            writeWholeFile(path, "earlier\n");
             ASSERT_EQ(chmod(native(path).c_str(), static_cast<mode_t>(c.earlierMode)), 0);
         }
         ILogFile file;
@@ -180,11 +172,7 @@ TEST(LogFile, LinkInTheFilesPlaceIsNotFollowed)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString target = temp.path() + QStringLiteral("/elsewhere");
-    {
-        QFile other(target);
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-        other.write("not the log's\n");
-    }
+    writeWholeFile(target, "not the log's\n");
     ASSERT_EQ(chmod(native(target).c_str(), 0644), 0);
     const QString path = temp.path() + QStringLiteral("/day.log");
     ASSERT_EQ(symlink(native(target).c_str(), native(path).c_str()), 0);

@@ -25,13 +25,6 @@ std::string native(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << native(path);
-    ASSERT_EQ(file.write(content), content.size());
-}
-
 void setLastWrite(const QString &path, int64_t seconds)
 {
     const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
@@ -110,7 +103,7 @@ TEST(LogFolder, CreationStopsAtALevelThatCannotBeMade)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString blocker = temp.path() + QStringLiteral("/blocker");
-    writeFile(blocker, "a file, not a folder");
+    writeWholeFile(blocker, "a file, not a folder");
 
     CreateLogFolder((native(blocker) + "/sub/deeper/").c_str());
     CreateLogFolder((native(temp.path()) + "/").c_str());
@@ -199,9 +192,9 @@ TEST(FileFinder, ListsEveryEntryWithItsAttributes)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString base = temp.path() + QLatin1Char('/');
-    writeFile(base + QStringLiteral("plain.txt"), "12345");
-    writeFile(base + QStringLiteral(".hidden"), "");
-    writeFile(base + QStringLiteral("2022_05_05_Reelsiftlib.log"), "line\n");
+    writeWholeFile(base + QStringLiteral("plain.txt"), "12345");
+    writeWholeFile(base + QStringLiteral(".hidden"), "");
+    writeWholeFile(base + QStringLiteral("2022_05_05_Reelsiftlib.log"), "line\n");
     ASSERT_TRUE(QDir().mkdir(base + QStringLiteral("sub")));
     setLastWrite(base + QStringLiteral("plain.txt"), 1000000000);
     setLastWrite(base + QStringLiteral("sub"), 1200000000);
@@ -272,7 +265,7 @@ TEST(FileFinder, NewListingReplacesAnOpenOne)
     QTemporaryDir first;
     QTemporaryDir second;
     ASSERT_TRUE(first.isValid() && second.isValid());
-    writeFile(second.path() + QStringLiteral("/only"), "");
+    writeWholeFile(second.path() + QStringLiteral("/only"), "");
     CFileFinder finder;
     FileFindData entry;
     ASSERT_TRUE(finder.FindFirst(native(first.path()).c_str(), entry));
@@ -310,13 +303,13 @@ TEST(RemoveOldLogs, AgeLimitIsInclusiveAndOnlyRegularLogFilesGo)
     const QString base = temp.path() + QLatin1Char('/');
     const int64_t now = static_cast<int64_t>(time(nullptr));
     for (const Case &c : files) {
-        writeFile(base + QString::fromUtf8(c.name), "x\n");
+        writeWholeFile(base + QString::fromUtf8(c.name), "x\n");
         setLastWrite(base + QString::fromUtf8(c.name), now - c.age);
     }
     // An old sub-folder, even one named like a log, stays with its content.
     const QString sub = base + QStringLiteral("2010_01_01_Folder.log");
     ASSERT_TRUE(QDir().mkdir(sub));
-    writeFile(sub + QStringLiteral("/2010_01_01_Inner.log"), "x\n");
+    writeWholeFile(sub + QStringLiteral("/2010_01_01_Inner.log"), "x\n");
     setLastWrite(sub + QStringLiteral("/2010_01_01_Inner.log"), now - 4000 * kDay);
     setLastWrite(sub, now - 4000 * kDay);
     // So does anything else that is not a regular file.
@@ -361,7 +354,7 @@ TEST(RemoveOldLogs, AgeLimitIsDaysTimesADayAsAnUnsigned32BitProduct)
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
         const QString file = temp.path() + QStringLiteral("/2022_05_05_Reelsiftlib.log");
-        writeFile(file, "x\n");
+        writeWholeFile(file, "x\n");
         setLastWrite(file, now - c.age);
 
         RemoveOldLogsAt((native(temp.path()) + "/").c_str(), c.days, now);
@@ -377,8 +370,8 @@ TEST(RemoveOldLogs, MeasuresAgainstTheCurrentTime)
     const QString oldFile = temp.path() + QStringLiteral("/2022_05_05_Reelsiftlib.log");
     const QString recentFile = temp.path() + QStringLiteral("/2022_05_06_Reelsiftlib.log");
     const int64_t now = static_cast<int64_t>(time(nullptr));
-    writeFile(oldFile, "x\n");
-    writeFile(recentFile, "x\n");
+    writeWholeFile(oldFile, "x\n");
+    writeWholeFile(recentFile, "x\n");
     setLastWrite(oldFile, now - 6 * kDay);
     setLastWrite(recentFile, now - 4 * kDay);
 
@@ -393,7 +386,7 @@ TEST(RemoveOldLogs, NullEmptyOrMissingFolderTouchesNothing)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString old = temp.path() + QStringLiteral("/2010_01_01_Reelsiftlib.log");
-    writeFile(old, "x\n");
+    writeWholeFile(old, "x\n");
     setLastWrite(old, 1000000000);
     const QString missing = temp.path() + QStringLiteral("/missing");
     CurrentFolderGuard guard;

@@ -90,13 +90,6 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size());
-}
-
 void setLastWrite(const QString &path, qint64 seconds)
 {
     const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
@@ -105,7 +98,7 @@ void setLastWrite(const QString &path, qint64 seconds)
 
 void writeOldLog(const QString &path, qint64 age)
 {
-    writeFile(path, "old\n");
+    writeWholeFile(path, "old\n");
     setLastWrite(path, static_cast<qint64>(time(nullptr)) - age);
 }
 

@@ -56,13 +56,6 @@ void expectJpegOfSize(const QString &file, const QSize &size)
     EXPECT_EQ(reader.read().size(), size);
 }
 
-void touch(const QString &path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write("earlier");
-}
-
 } // namespace
 
 TEST(Thumbnail, PicturesOfEveryFormatAreStoredAsJpeg)
@@ -99,8 +92,8 @@ TEST(Thumbnail, NamesWithSeparatorsStoreAndRemoveNothing)
 {
     Fetcher fetcher;
     ASSERT_TRUE(QDir(fetcher.dir.path()).mkdir(QStringLiteral("a")));
-    touch(fetcher.file(QStringLiteral("a/b.jpg")));
-    touch(fetcher.file(QStringLiteral("a\\b.jpg")));
+    writeWholeFile(fetcher.file(QStringLiteral("a/b.jpg")), "earlier");
+    writeWholeFile(fetcher.file(QStringLiteral("a\\b.jpg")), "earlier");
     for (const char *name : {"a/b", "a\\b", "a / b"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(fetcher.fetch(QStringLiteral("/pictures/picture.jpg"), QString::fromLatin1(name)).isEmpty());
@@ -115,12 +108,12 @@ TEST(Thumbnail, FailedFetchesLeaveNoFileOfThatName)
     Fetcher fetcher;
     for (const char *path : paths) {
         SCOPED_TRACE(path);
-        touch(fetcher.file(QStringLiteral("Clip.jpg")));
+        writeWholeFile(fetcher.file(QStringLiteral("Clip.jpg")), "earlier");
         EXPECT_TRUE(fetcher.fetch(QString::fromLatin1(path), QStringLiteral("Clip")).isEmpty());
         EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Clip.jpg"))));
     }
     // An unreachable port fails the same way.
-    touch(fetcher.file(QStringLiteral("Clip.jpg")));
+    writeWholeFile(fetcher.file(QStringLiteral("Clip.jpg")), "earlier");
     const QString unreachable = QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(siteValue(QStringLiteral("unused_port")));
     EXPECT_TRUE(fetcher.fetchAddress(unreachable, QStringLiteral("Clip")).isEmpty());
     EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Clip.jpg"))));
@@ -129,7 +122,7 @@ TEST(Thumbnail, FailedFetchesLeaveNoFileOfThatName)
 TEST(Thumbnail, EmptyAddressTouchesNothing)
 {
     Fetcher fetcher;
-    touch(fetcher.file(QStringLiteral("Clip.jpg")));
+    writeWholeFile(fetcher.file(QStringLiteral("Clip.jpg")), "earlier");
     EXPECT_TRUE(fetcher.fetchAddress(QString(), QStringLiteral("Clip")).isEmpty());
     EXPECT_EQ(readWholeFile(fetcher.file(QStringLiteral("Clip.jpg"))), QByteArray("earlier"));
 }
@@ -205,7 +198,7 @@ TEST(Thumbnail, NulCharactersNeverShortenTheName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
         Fetcher fetcher;
-        touch(fetcher.file(c.untouched));
+        writeWholeFile(fetcher.file(c.untouched), "earlier");
         const QString stored = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), c.name);
         EXPECT_EQ(stored, fetcher.file(c.stored));
         expectJpegOfSize(stored, QSize(320, 240));
@@ -244,7 +237,7 @@ TEST(Thumbnail, OnlyWebAddressesAreFetched)
     Fetcher fetcher;
     for (const QString &address : addresses) {
         SCOPED_TRACE(address.left(80).toStdString());
-        touch(fetcher.file(QStringLiteral("Clip.jpg")));
+        writeWholeFile(fetcher.file(QStringLiteral("Clip.jpg")), "earlier");
         EXPECT_TRUE(fetcher.fetchAddress(address, QStringLiteral("Clip")).isEmpty());
         EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Clip.jpg"))));
     }
@@ -260,7 +253,7 @@ TEST(Thumbnail, OversizedBodiesAndPicturesFailWithinBoundedMemory)
     Fetcher fetcher;
     for (const char *path : paths) {
         SCOPED_TRACE(path);
-        touch(fetcher.file(QStringLiteral("Big.jpg")));
+        writeWholeFile(fetcher.file(QStringLiteral("Big.jpg")), "earlier");
         const QString stored = fetcher.fetchAddress(server.url(QString::fromLatin1(path)), QStringLiteral("Big"));
         EXPECT_TRUE(stored.isEmpty());
         EXPECT_FALSE(QFile::exists(fetcher.file(QStringLiteral("Big.jpg"))));
@@ -275,7 +268,7 @@ TEST(Thumbnail, TransferCutShortStoresNothing)
     // Half a JPEG still decodes, its lower part grey: it must not be stored.
     ThumbServer server;
     Fetcher fetcher;
-    touch(fetcher.file(QStringLiteral("Cut.jpg")));
+    writeWholeFile(fetcher.file(QStringLiteral("Cut.jpg")), "earlier");
     const QString cut = server.url(QStringLiteral("/cut?src=")
                                    + QString::fromLatin1(QUrl::toPercentEncoding(siteUrl(QStringLiteral("/pictures/poster.jpg")))));
     EXPECT_TRUE(fetcher.fetchAddress(cut, QStringLiteral("Cut")).isEmpty());
@@ -347,7 +340,7 @@ TEST(Thumbnail, FileThatCannotBeWrittenWholeIsRemovedNotReported)
     {
         SCOPED_TRACE("file size limit");
         Fetcher fetcher;
-        touch(fetcher.file(QStringLiteral("Poster.jpg")));
+        writeWholeFile(fetcher.file(QStringLiteral("Poster.jpg")), "earlier");
         QString stored;
         withFileSizeLimit(1024, [&] { stored = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), QStringLiteral("Poster")); });
         EXPECT_TRUE(stored.isEmpty()) << stored.toStdString();
@@ -407,7 +400,7 @@ TEST(Thumbnail, LinkAtTheNameIsReplacedNotFollowed)
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.path() + QStringLiteral("/victim");
     const QString absent = elsewhere.path() + QStringLiteral("/absent");
-    touch(victim);
+    writeWholeFile(victim, "earlier");
     struct Case {
         const char *picture, *name, *target;
         bool stored;

@@ -44,20 +44,13 @@ bool isWholeJpeg(const QString &path, const QSize &size)
     return bytes.endsWith("\xFF\xD9") && picture.loadFromData(bytes, "JPG") && picture.size() == size;
 }
 
-void touch(const QString &path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write("earlier");
-}
-
 } // namespace
 
 TEST(ThumbnailJob, NulInTheTitleNeitherOverwritesNorMisreports)
 {
     ThumbServer server;
     QTemporaryDir thumbnails;
-    touch(thumbnails.path() + QStringLiteral("/notes.txt"));
+    writeWholeFile(thumbnails.path() + QStringLiteral("/notes.txt"), "earlier");
     auto worker = makeWorker(701);
     const ParseResult result =
         runParser(worker.get(), pageUrl(server, QStringLiteral("notes.txt&#0;"), {sitePage("poster")}), QString(),

@@ -36,9 +36,7 @@ void writeLibraryWithoutArchive(const QString &target)
     const QByteArray library = readWholeFile(QCoreApplication::applicationDirPath() + QStringLiteral("/libReelsiftlib.so"));
     const int archive = library.indexOf(QByteArray("PK\x03\x04", 4));
     ASSERT_GT(archive, 0);
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(library.left(archive));
+    writeWholeFile(target, library.left(archive));
 }
 
 int indexOfSequence(const QStringList &lines, const QStringList &sequence)
@@ -122,12 +120,12 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
 void writePlugin(const QString &file, const QString &marker)
 {
     QDir().mkpath(QFileInfo(file).path());
-    QFile plugin(file);
-    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
-    plugin.write(QStringLiteral("open(%1, 'w').write('imported')\n"
-                                "from yt_dlp.extractor.common import InfoExtractor\n"
-                                "class MarkerIE(InfoExtractor):\n"
-                                "    _VALID_URL = r'marker:'\n").arg(QLatin1Char('\'') + marker + QLatin1Char('\'')).toUtf8());
+    writeWholeFile(file, QStringLiteral("open(%1, 'w').write('imported')\n"
+                                        "from yt_dlp.extractor.common import InfoExtractor\n"
+                                        "class MarkerIE(InfoExtractor):\n"
+                                        "    _VALID_URL = r'marker:'\n")
+                             .arg(QLatin1Char('\'') + marker + QLatin1Char('\''))
+                             .toUtf8());
 }
 
 TEST(ScriptSource, NoPluginsFromTheUsersFolders)

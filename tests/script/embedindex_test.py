@@ -15,15 +15,12 @@ import functools
 import http.server
 import json
 import os
-import shutil
-import tempfile
 import textwrap
 import threading
 import unittest
 
 import scriptchild
 
-LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
 CHILD_TIMEOUT = 600            # seconds for one child process
 SITE_PAGES = ("html5", "nonascii", "cannot", "hls", "dash", "clip_mp4", "missing_page", "picture_jpg")
@@ -206,15 +203,8 @@ def embeds_of(result):
     return [entry.get("url") for entry in info.get("entries") or [] if isinstance(entry, dict)]
 
 
-class Scratch(unittest.TestCase):
-    def setUp(self):
-        if not LIBRARY or not os.path.exists(LIBRARY):
-            self.skipTest("REELSIFT_LIBRARY names no library")
-        self.scratch = tempfile.mkdtemp(prefix="reelsift-embed-test.")
-        self.addCleanup(shutil.rmtree, self.scratch, True)
-
-    def cache_home(self, name="cache"):
-        return os.path.join(self.scratch, name)
+class Scratch(scriptchild.ScratchTestCase):
+    SCRATCH_PREFIX = "reelsift-embed-test."
 
     def built_index(self, home):
         built = run_child(BUILD, home)

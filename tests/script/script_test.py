@@ -11,15 +11,12 @@ a cache folder of its own, so that each one starts as a fresh host does.
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import textwrap
 import unittest
 
 import scriptchild
 
-LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
 CHILD_TIMEOUT = 300            # seconds for one child process
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -36,15 +33,7 @@ def run_child(body, cache_home, extra_env=None):
     return scriptchild.run_child(PREAMBLE, body, cache_home, extra_env, CHILD_TIMEOUT)
 
 
-class Scratch(unittest.TestCase):
-    def setUp(self):
-        if not LIBRARY or not os.path.exists(LIBRARY):
-            self.skipTest("REELSIFT_LIBRARY names no library")
-        self.scratch = tempfile.mkdtemp(prefix="reelsift-script-test.")
-        self.addCleanup(shutil.rmtree, self.scratch, True)
-
-    def cache_home(self, name="cache"):
-        return os.path.join(self.scratch, name)
+Scratch = scriptchild.ScratchTestCase
 
 
 # Compares, in the child, every pattern the cache gave with a freshly

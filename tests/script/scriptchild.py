@@ -4,9 +4,12 @@ module path, the user's cache folder given, no proxy from the environment."""
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import textwrap
+import unittest
 
 LIBRARY = os.environ.get("REELSIFT_LIBRARY", "")
 
@@ -22,3 +25,18 @@ def run_child(preamble, body, cache_home, extra_env=None, timeout=600):
     if done.returncode != 0:
         raise AssertionError("child failed (%d):\n%s\n%s" % (done.returncode, done.stdout[-3000:], done.stderr[-3000:]))
     return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+class ScratchTestCase(unittest.TestCase):
+    """A test with a scratch folder of its own; skipped without the library."""
+
+    SCRATCH_PREFIX = "reelsift-script-test."
+
+    def setUp(self):
+        if not LIBRARY or not os.path.exists(LIBRARY):
+            self.skipTest("REELSIFT_LIBRARY names no library")
+        self.scratch = tempfile.mkdtemp(prefix=self.SCRATCH_PREFIX)
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def cache_home(self, name="cache"):
+        return os.path.join(self.scratch, name)
