@@ -3,7 +3,9 @@
 # sources entry of the project's own, with the archive address and signing key
 # taken from the machine's existing entry for the release (deb822 .sources
 # files or one-line sources.list), so that no address lives in the project.
-# Prints nothing when the entry is already there.
+# Prints nothing when the entry is already there; the package lists are the
+# caller's to update.
+#   tools/backports.sh [--check]   --check: say so and exit 1 when it is not there
 set -euo pipefail
 
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -13,9 +15,8 @@ dir=/etc/apt/sources.list.d
 ours=$dir/reelsift-backports.sources
 legacy=$dir/reelsift-backports.list
 [[ -e $ours || -e $legacy ]] && exit 0
-
-if [[ $(id -u) -ne 0 ]]; then
-    echo "The $suite suite is not enabled. As root, run tools/setup.sh once." >&2
+if [[ ${1:-} == --check ]]; then
+    echo "The $suite suite is not enabled (the engine comes from there)."
     exit 1
 fi
 
@@ -75,5 +76,4 @@ else
     echo "deb ${options:+$options }$uri $suite main" >"$legacy.tmp"
     mv "$legacy.tmp" "$legacy"
 fi
-echo "Enabled $suite; updating the package lists"
-apt-get update -qq
+echo "Enabled $suite"

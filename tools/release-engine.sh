@@ -8,7 +8,7 @@ set -euo pipefail
 cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/reelsift/engines}
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # The version listed for the release's own suite ("bookworm/main"), not its backports.
-version=$(apt-cache madison yt-dlp | awk -F'|' -v suite=" $codename/" \
+version=$( (apt-cache madison yt-dlp 2>/dev/null || true) | awk -F'|' -v suite=" $codename/" \
     'index($3, suite) { gsub(/ /, "", $2); print $2; exit }')
 [[ -n $version ]] || { echo "release-engine.sh: apt lists no yt-dlp for $codename" >&2; exit 1; }
 
@@ -18,8 +18,10 @@ if [[ ! -f $engine/__init__.py ]]; then
     mkdir -p "$cache"
     work=$(mktemp -d "$cache/.unpack.XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    (cd "$work" && apt-get download -qq "yt-dlp=$version" >/dev/null 2>&1) \
-        || { echo "release-engine.sh: cannot download yt-dlp=$version" >&2; exit 1; }
+    if ! output=$(cd "$work" && apt-get download -qq "yt-dlp=$version" 2>&1); then
+        echo "release-engine.sh: cannot download yt-dlp=$version: $output" >&2
+        exit 1
+    fi
     dpkg-deb -x "$work"/yt-dlp_*.deb "$work/tree"
     rm -rf "$folder"
     mv "$work/tree" "$folder"

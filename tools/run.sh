@@ -5,7 +5,9 @@
 #   tools/run.sh ARGUMENTS...    reelsift ARGUMENTS... (see reelsift --help)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/setup.sh" "$root/build" >/dev/null
+# Set-up's step lines go to standard error, so that reelsift's own output
+# stays as it is.
+"$root/tools/setup.sh" "$root/build" >&2
 reelsift=$root/build/out/reelsift
 
 if [[ ${1:-} == gui ]]; then

@@ -6,6 +6,8 @@
 # holds the Debian release's own, older engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step_prefix=test
+source tools/steps.sh
 jobs=$(nproc)
 
 tools/setup.sh build
@@ -13,12 +15,12 @@ REELSIFT_TARGETS="worker_test log_concurrency_test" tools/setup.sh build-tsan -D
 tools/setup.sh build-asan -DREELSIFT_SANITIZE=address,undefined
 REELSIFT_TARGETS=documentreader_fuzzer tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF -DREELSIFT_SANITIZE=address,undefined
-tests/fuzz/run-fuzzer.sh build-fuzz 60
+step_shown "fuzzer, 60 s" tests/fuzz/run-fuzzer.sh build-fuzz 60
 release_engine=$(tools/release-engine.sh)
 tools/setup.sh build-2023 -DREELSIFT_ENGINE_DIR="$release_engine"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
-ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
+step_shown "ThreadSanitizer" ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
 unset TSAN_OPTIONS
 
 # Slow unwinding lets leak reports reach the interpreter frames they come from.
@@ -28,8 +30,8 @@ export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 # The command-line host's tests drive the same library code through a
 # separate program and are the slowest under the sanitizers; they run on the
 # normal build below.
-ctest --test-dir build-asan -LE host -j "$jobs" --output-on-failure
+step_shown "AddressSanitizer" ctest --test-dir build-asan -LE host -j "$jobs" --output-on-failure
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-ctest --test-dir build -j "$jobs" --output-on-failure
-ctest --test-dir build-2023 -L 'parser|download|engine|host' -j "$jobs" --output-on-failure
+step_shown "the whole suite" ctest --test-dir build -j "$jobs" --output-on-failure
+step_shown "the 2023 engine" ctest --test-dir build-2023 -L 'parser|download|engine|host' -j "$jobs" --output-on-failure

@@ -63,6 +63,11 @@ void InitLizePython()
     // linked, not of whichever python3 comes first on PATH; PYTHONHOME still
     // overrides it.
     PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, REELSIFT_PYTHON_EXECUTABLE);
+    // What the script and the engine print reaches the host's descriptors at
+    // once, whatever PYTHONUNBUFFERED says: a host that reads the engine's
+    // last message after a job must find it there, not in a buffer that is
+    // written out later or never.
+    config.buffered_stdio = 0;
     if (!PyStatus_Exception(status))
         status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);

@@ -8,6 +8,10 @@ seconds=${2:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp tests/fuzz/corpus/* "$work/"
+# Leak suppressions match function names, which only the symbolizer gives.
+symbolizer=$(command -v llvm-symbolizer || echo /usr/lib/llvm-14/bin/llvm-symbolizer)
+[[ -x $symbolizer ]] || { echo "run-fuzzer.sh: llvm-symbolizer not found (Debian package llvm-14)" >&2; exit 1; }
+export ASAN_SYMBOLIZER_PATH=$symbolizer
 export ASAN_OPTIONS="detect_leaks=1 fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp print_suppressions=0"
 artifacts="$build/fuzz-artifacts"

@@ -50,8 +50,12 @@ def sha256_of(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def without_proxy_settings(environment):
-    return {k: v for k, v in environment.items() if not k.lower().endswith("_proxy")}
+def user_environment(environment):
+    """The caller's environment less what a user's shell does not set: proxy
+    settings, and the interpreter's variables (PYTHONUNBUFFERED once hid a
+    lost error line)."""
+    return {k: v for k, v in environment.items()
+            if not k.lower().endswith("_proxy") and not k.startswith("PYTHON")}
 
 
 def ordered_json(text):
@@ -86,7 +90,7 @@ class HostTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
         self.state = os.path.join(self.work, "state")
         self.cache = os.path.join(self.work, "cache")
-        self.environment = without_proxy_settings(os.environ)
+        self.environment = user_environment(os.environ)
         self.environment.update({"XDG_STATE_HOME": self.state, "XDG_CACHE_HOME": self.cache, "LC_ALL": "C.UTF-8"})
 
     def url(self, key):

@@ -32,7 +32,7 @@ fi
 echo "$refused"
 grep -q "cannot install the engine from $work/missing: .*no such file or folder" <<<"$refused"
 
-cmake -S "$source/docs/example-host" -B "$work/host" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake -S "$source/docs/example-host" -B "$work/host" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/host" >/dev/null
 
 base=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["base"])' "$site/site.json")

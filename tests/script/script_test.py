@@ -250,7 +250,7 @@ TLS_SERVER = """
     server.socket = context.wrap_socket(server.socket, server_side=True)
     server.timeout = 5
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = 'https://localhost:%d/page.html' % server.server_address[1]
+    url = 'https://127.0.0.1:%d/page.html' % server.server_address[1]
 
     def insecure_job():
         ydl = Reelsift._new_engine({'quiet': True, 'no_warnings': True, 'skip_download': True,
@@ -284,7 +284,7 @@ class TlsContexts(Scratch):
         self.cert = os.path.join(self.scratch, "cert.pem")
         self.key = os.path.join(self.scratch, "key.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                        "-subj", "/CN=localhost", "-keyout", self.key, "-out", self.cert],
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", self.key, "-out", self.cert],
                        check=True, capture_output=True, timeout=60)
 
     def test_verification_holds_on_every_job_and_insecure_contexts_stay_apart(self):

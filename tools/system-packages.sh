@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# What the project needs from the system, in one place: Debian packages,
+# installed without their recommendations, and the engine yt-dlp in the newest
+# version Debian packages for this release (from the release's backports suite,
+# which this enables, when that suite has a newer one). Builds nothing.
+#   tools/system-packages.sh           as root: install whatever is missing
+#   tools/system-packages.sh --check   say what is missing; exit 1 when anything is
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qtbase5-dev libqt5gui5 python3-dev zlib1g-dev ffmpeg
+    fonts-dejavu-core
+    libgtest-dev clang libclang-rt-14-dev llvm-14
+    nginx-light tinyproxy curl time openssl
+)
+
+missing_packages() {
+    local package status
+    for package in "${packages[@]}"; do
+        # dpkg-query fails for a package it has never seen: that is "missing" too.
+        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+        [[ $status == "install ok installed" ]] || echo "$package"
+    done
+}
+
+if [[ ${1:-} == --check ]]; then
+    missing=$(missing_packages)
+    engine=$("$here/backports.sh" --check && "$here/install-engine.sh" --check) || true
+    if [[ -z $missing && -z $engine ]]; then
+        exit 0
+    fi
+    [[ -z $missing ]] || echo "Debian packages not installed: $(echo $missing)"
+    [[ -z $engine ]] || echo "$engine"
+    exit 1
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "system-packages.sh: installing needs root; run it as root" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"$here/backports.sh"
+echo "Updating the package lists"
+apt-get update -qq
+mapfile -t missing < <(missing_packages)
+if ((${#missing[@]})); then
+    echo "Installing ${missing[*]}"
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+"$here/install-engine.sh"
