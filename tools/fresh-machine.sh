@@ -77,31 +77,29 @@ base_is_current() {
         && [[ -n $(find "$base" -mtime -7) ]]
 }
 
+# Functions that run as steps check each command themselves: a step's status
+# is tested, and so set -e does not act inside it.
 make_base() {
-    local base=$1 stamp=$2 sources=()
+    local base=$1 stamp=$2 sources=() new=$cache/.base-new.tar
     mapfile -t sources < <(own_sources)
-    ((${#sources[@]})) || { echo "no apt sources on this machine" >&2; return 1; }
+    ((${#sources[@]})) || { echo "no apt sources on this machine"; return 1; }
     if ! command -v mmdebstrap >/dev/null; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap || return
     fi
-    mmdebstrap --variant=minbase --mode=root "$codename" "$base.tmp" "${sources[@]}"
-    mv "$base.tmp" "$base"
-    echo "$stamp" >"$base.key"
+    mmdebstrap --variant=minbase --mode=root "$codename" "$new" "${sources[@]}" || return
+    mv "$new" "$base" && echo "$stamp" >"$base.key"
 }
 
 # A new copy of the base, with the checkout's HEAD cloned into HOME of USER.
 make_root() {
-    local root=$1 user=$2 home
-    mkdir -p "$root"
-    tar -xf "$base" -C "$root"
-    if [[ $user == root ]]; then
-        home=/root
-    else
-        chroot "$root" /usr/sbin/useradd --create-home --shell /bin/bash "$user"
+    local root=$1 user=$2 home=/root
+    mkdir -p "$root" && tar -xf "$base" -C "$root" || return
+    if [[ $user != root ]]; then
+        chroot "$root" /usr/sbin/useradd --create-home --shell /bin/bash "$user" || return
         home=/home/$user
     fi
-    git clone --quiet --no-hardlinks "$checkout" "$root$home/reelsift"
-    chroot "$root" /bin/chown -R "$user:" "$home/reelsift"
+    git clone --quiet --no-hardlinks "$checkout" "$root$home/reelsift" || return
+    chroot "$root" /usr/bin/chown -R "$user:" "$home/reelsift"
 }
 
 # Runs COMMAND as USER in ROOT, in a login shell with an empty environment
