@@ -26,8 +26,8 @@ if ! missing=$(tools/system-packages.sh --check); then
         } >&2
         exit 1
     fi
-    step_advice "the Debian packages could not be installed; see the lines above, then run tools/setup.sh again"
-    step "install Debian packages and the engine" tools/system-packages.sh
+    echo "$missing"
+    tools/system-packages.sh
 fi
 
 step_advice "the build failed; see the lines above"

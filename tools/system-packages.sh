@@ -40,13 +40,14 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "system-packages.sh: installing needs root; run it as root" >&2
     exit 1
 fi
+step_prefix=system-packages
+source "$here/steps.sh"
 export DEBIAN_FRONTEND=noninteractive
-"$here/backports.sh"
-echo "Updating the package lists"
-apt-get update -qq
+step_advice "see the lines above; the network or the machine's apt sources may be at fault"
+step "enable the backports suite" "$here/backports.sh"
+step "update the package lists" apt-get update
 mapfile -t missing < <(missing_packages)
 if ((${#missing[@]})); then
-    echo "Installing ${missing[*]}"
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    step "install ${#missing[@]} packages (${missing[*]})" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-"$here/install-engine.sh"
+step "install the engine" "$here/install-engine.sh"
