@@ -26,7 +26,9 @@ fi
 echo "Installing yt-dlp $newest"
 export DEBIAN_FRONTEND=noninteractive
 target=()
-if apt-cache madison yt-dlp | awk -F'|' -v v="$newest" '{gsub(/ /, "", $2)} $2 == v' | grep -q -- "$suite"; then
+# awk reads the whole list: a reader that stops early would fail the pipe.
+if apt-cache madison yt-dlp | awk -F'|' -v v="$newest" -v suite=" $suite/" \
+    '{ gsub(/ /, "", $2) } $2 == v && index($3, suite) { found = 1 } END { exit !found }'; then
     target=(-t "$suite")
 fi
 apt-get install -y -qq --no-install-recommends "${target[@]}" "yt-dlp=$newest"
