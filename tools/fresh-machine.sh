@@ -143,7 +143,9 @@ step_advice "the desktop program does not start on a fresh machine (log above)"
 step "root: tools/run.sh gui (offscreen)" in_root "$as_root" root 'cd ~/reelsift
     QT_QPA_PLATFORM=offscreen tools/run.sh gui & program=$!
     sleep 10
-    kill -0 $program || { wait $program; echo "reelsift-gui ended early with status $?"; exit 1; }
+    kill -0 $program || { wait $program; echo "tools/run.sh gui ended early with status $?"; exit 1; }
+    # tools/run.sh ends in an exec of the program itself.
+    [[ $(cat /proc/$program/comm) == reelsift-gui ]] || { echo "reelsift-gui is not running"; exit 1; }
     kill $program; wait $program || true'
 step_advice "the installed program does not run (log above)"
 step "root: cmake --install, reelsift --version elsewhere" in_root "$as_root" root 'cd ~/reelsift
