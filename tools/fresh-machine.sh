@@ -33,9 +33,11 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 1
 fi
 started=$(date +%s.%N)
+# Nothing in the roots reads a terminal; CI may start this without any input.
+exec </dev/null
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [[ -n $codename ]] || { echo "fresh-machine: no VERSION_CODENAME in /etc/os-release" >&2; exit 1; }
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/reelsift/fresh-machine
+cache=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/reelsift/fresh-machine
 mkdir -p "$cache"
 work=$(mktemp -d /var/tmp/reelsift-fresh.XXXXXX)
 step_log_dir=$work/logs
