@@ -1,6 +1,6 @@
 // The callback library that the script module loads by name and calls with
-// every progress value of a download. It runs on the worker's thread while the
-// interpreter's lock is released.
+// every progress value of a download, without the interpreter's lock: on the
+// worker's thread, and while ffmpeg downloads also on a thread of the script's.
 
 #include "reelsiftlib.h"
 

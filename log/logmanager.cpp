@@ -45,7 +45,8 @@ CLogSimpleManager::CLogSimpleManager(const char *name, const char *folder, int o
         ComposeLogFilePath(path, sizeof(path), folder, date, name);
         auto file = std::make_unique<ILogFile>();
         // A file that does not open leaves a handle that drops every line.
-        file->Open(path);
+        if (file->Open(path))
+            m_filePath = path;
         m_handle = std::move(file);
         break;
     }
@@ -76,6 +77,12 @@ CLogManager *OpenLog(const char *name, const char *folder, int daysToKeep, int o
     RemoveOldLogs(logFolder.c_str(), days);
     s_manager = new CLogSimpleManager(logName, logFolder.c_str(), outputKind, threshold);
     return s_manager;
+}
+
+std::string OpenLogFilePath()
+{
+    std::lock_guard<std::mutex> lock(s_logLock);
+    return s_manager ? s_manager->FilePath() : std::string();
 }
 
 void WriteLog(const char *file, const char *function, int line, const char *format, ...)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 // Process-wide diagnostic log. OpenLog opens it once; WriteLog formats one
 // printf-style message and appends it as one line, from any thread.
@@ -20,6 +21,8 @@ public:
     virtual ~CLogManager() = default;
     // The writer, or null when the log writes nowhere.
     virtual ILogWriter *GetWriter() = 0;
+    // The file that the lines are appended to; empty when they go to no file.
+    virtual std::string FilePath() const = 0;
 
 protected:
     CLogManager() = default;
@@ -29,7 +32,8 @@ protected:
 
 // Owns one output handle and the writer that feeds it. Kind 1 prints to
 // standard output, kind 2 appends to "<folder>/YYYY_MM_DD_<name>.log" for
-// today's local date; any other kind has neither handle nor writer.
+// the local date it is made on, as long as it lives; any other kind has
+// neither handle nor writer.
 class CLogSimpleManager : public CLogManager
 {
 public:
@@ -37,9 +41,12 @@ public:
     ~CLogSimpleManager() override;
 
     ILogWriter *GetWriter() override;
+    std::string FilePath() const override { return m_filePath; }
     ILogHandle *Handle() const { return m_handle.get(); }
 
 private:
+    // Set once the dated file is open.
+    std::string m_filePath;
     // Declared in this order so that the writer goes before its handle.
     std::unique_ptr<ILogHandle> m_handle;
     std::unique_ptr<ILogWriter> m_writer;
@@ -51,6 +58,10 @@ private:
 // null or empty means "APP". Every later call returns the first manager and
 // does nothing else.
 CLogManager *OpenLog(const char *name, const char *folder, int daysToKeep, int outputKind, int threshold);
+
+// The file that the log opened by OpenLog appends to, dated the day it was
+// opened; empty before OpenLog, and when the log writes to no file.
+std::string OpenLogFilePath();
 
 // Formats the message and writes it at level 1. Dropped while no log is open.
 // A message is cut to fit the log's buffers.

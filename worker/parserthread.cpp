@@ -36,6 +36,7 @@ void ParserThread::SetupModulePath()
 
 void ParserThread::Report(ParserThreadWorkMode mode, void *data)
 {
+    const std::lock_guard<std::mutex> lock(m_reportLock);
     if (m_callBackFunc)
         m_callBackFunc(m_userData, mode, m_identify, data);
 }

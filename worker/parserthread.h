@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The library's worker: holds one job's inputs and results and runs the job
 // on its own thread.
@@ -60,6 +61,10 @@ private:
     std::atomic<qint32> m_stopFlag{0};
     // Carries a stop request to the page parse of a running parser job.
     ParseStop m_parseStop{m_stopFlag};
+    // Held for each call of the host's callback, so that no two overlap:
+    // while an external program downloads, the script reports from a thread
+    // of its own, and the worker's thread may report at the same moment.
+    std::mutex m_reportLock;
     // Last percentage passed through SetDownloadInfo in the running download;
     // the final report of a failed or stopped download carries it.
     std::atomic<qint32> m_lastProgress{0};

@@ -48,6 +48,33 @@ void freezeObjects()
     PyErr_Clear();
 }
 
+// The library file: the archive appended to it holds the script module and
+// the engine, which are found there before anywhere else.
+const char kLibraryEntry[] = "./libReelsiftlib.so";
+// Searched after the interpreter's own entries.
+const char *const kTrailingEntries[] = {"./", "./Reeldll"};
+
+void appendWhenMissing(PyObject *path, const char *text)
+{
+    PyRef entry(PyUnicode_FromString(text));
+    if (entry && PySequence_Contains(path, entry.get()) == 0)
+        PyList_Append(path, entry.get());
+    PyErr_Clear();
+}
+
+// Puts the entry at the head of `path`, moving it there when an entry added
+// since has gone ahead of it.
+void putFirst(PyObject *path, const char *text)
+{
+    PyRef entry(PyUnicode_FromString(text));
+    const Py_ssize_t at = entry ? PySequence_Index(path, entry.get()) : 0;
+    if (at > 0)
+        PySequence_DelItem(path, at);
+    if (at != 0)
+        PyList_Insert(path, 0, entry.get());
+    PyErr_Clear();
+}
+
 } // namespace
 
 void InitLizePython()
@@ -129,16 +156,14 @@ CallInterpreterLock::~CallInterpreterLock()
 
 void setupScriptPath()
 {
-    // Each job adds the three entries again; the first match still wins, so
-    // the repeats change nothing.
-    static const char *const statements[] = {
-        "import sys",
-        "sys.path.append('./')",
-        "sys.path.append('./Reeldll')",
-        "sys.path.insert(0,'./libReelsiftlib.so')",
-    };
-    for (const char *statement : statements)
-        PyRun_SimpleStringFlags(statement, nullptr);
+    PyObject *path = PySys_GetObject("path"); // borrowed
+    if (!path || !PyList_Check(path))
+        return;
+    // A host runs jobs for as long as it stays up: an entry added again with
+    // every job would make every later import search the repeats.
+    for (const char *entry : kTrailingEntries)
+        appendWhenMissing(path, entry);
+    putFirst(path, kLibraryEntry);
 }
 
 PyRef scriptEntryPoint(const char *name, const char *function)

@@ -8,7 +8,9 @@
 extern bool pythonReady;
 
 // Lets the interpreter find the script module and the engine in the archive
-// appended to the library. Only called while the interpreter's lock is held.
+// appended to the library: the library file first on the module path, "./"
+// and "./Reeldll" after the interpreter's own entries. Each entry is added
+// once however many jobs run. Only called while the interpreter's lock is held.
 void setupScriptPath();
 
 // Waits until a warm-up started by WarmUpPython has ended.

@@ -1,6 +1,7 @@
 #include "engineoutput.h"
 
 #include "descriptorwrite.h"
+#include "libraryrules.h"
 #include "logredaction.h"
 
 #include <QFile>
@@ -42,8 +43,8 @@ bool isExceptionLine(const QString &line)
 
 } // namespace
 
-EngineOutput::EngineOutput(const QString &logFile, int messageDescriptor)
-    : m_logFile(logFile)
+EngineOutput::EngineOutput(const QString &logFolder, int messageDescriptor)
+    : m_logFolder(logFolder)
     , m_messageDescriptor(messageDescriptor)
 {
     int ends[2];
@@ -161,13 +162,20 @@ void EngineOutput::takeLine(const std::string &bytes)
 
 void EngineOutput::writeToLog(const QString &line)
 {
-    // The library creates the log's folder with its first worker, so the
-    // file is opened once a line comes after that.
+    // The library opens its file with its first worker, which may be on a
+    // later day than this began, and creates the log's folder then: the file
+    // is looked up for every line, and opened once a line comes after that.
+    const QString logFile = libraryLogFile(m_logFolder);
+    if (m_logDescriptor >= 0 && logFile != m_openLogFile) {
+        ::close(m_logDescriptor);
+        m_logDescriptor = -1;
+    }
     if (m_logDescriptor < 0) {
-        const QByteArray path = QFile::encodeName(m_logFile);
+        const QByteArray path = QFile::encodeName(logFile);
         m_logDescriptor = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_logDescriptor < 0)
             return;
+        m_openLogFile = logFile;
     }
     writeAll(m_logDescriptor, QByteArrayLiteral("engine: ") + redactedAddresses(line).toUtf8() + '\n');
 }

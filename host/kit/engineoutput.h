@@ -11,15 +11,17 @@
 // descriptors 1 and 2 (tracebacks, "ERROR: ..." lines, the script's own
 // lines) is the engine's business, not the user's: while an EngineOutput
 // lives, both descriptors lead into a pipe that a thread of its own reads.
-// Every line goes to the log file, addresses redacted; the engine's last
-// error is kept so that the program can say in one line why a job failed.
+// Every line goes to the file the library's log writes to (libraryLogFile
+// for `logFolder`, the folder the workers are made with), addresses
+// redacted; the engine's last error is kept so that the program can say in
+// one line why a job failed.
 //
 // The program's own messages must have been moved off descriptors 1 and 2
 // before, onto `messageDescriptor`.
 class EngineOutput
 {
 public:
-    EngineOutput(const QString &logFile, int messageDescriptor);
+    EngineOutput(const QString &logFolder, int messageDescriptor);
     // Puts `messageDescriptor` back on descriptors 1 and 2, reads
     // what is still in the pipe and ends the thread; a child process that
     // still holds the pipe does not keep it waiting.
@@ -46,10 +48,12 @@ private:
     void takeLine(const std::string &bytes);
     void writeToLog(const QString &line);
 
-    QString m_logFile;
+    QString m_logFolder;
     int m_messageDescriptor = -1;
     int m_readEnd = -1;
+    // The log file open for the lines, and its name; used under m_readLock.
     int m_logDescriptor = -1;
+    QString m_openLogFile;
     std::atomic<bool> m_stopping{false};
     std::thread m_reader;
 

@@ -12,7 +12,7 @@ EngineSession::EngineSession(const QString &logFolder, int messageDescriptor)
     : m_logFolder(logFolder)
 {
     if (messageDescriptor >= 0)
-        m_output = std::make_unique<EngineOutput>(logFile(), messageDescriptor);
+        m_output = std::make_unique<EngineOutput>(logFolder, messageDescriptor);
     InitLizePython();
 }
 
@@ -32,7 +32,7 @@ Reelsiftlib *EngineSession::createWorker(QObject *parent) const
 
 QString EngineSession::logFile() const
 {
-    return logFileName(m_logFolder, QDate::currentDate());
+    return libraryLogFile(m_logFolder);
 }
 
 QString EngineSession::lastReason() const

@@ -31,7 +31,7 @@ public:
     Reelsiftlib *createWorker(QObject *parent) const;
 
     QString logFolder() const { return m_logFolder; }
-    // Today's log file, spelled as the library composes it.
+    // The file the library's log writes to (see libraryLogFile).
     QString logFile() const;
     // The engine's reason for the last job's failure in one line, or empty.
     QString lastReason() const;

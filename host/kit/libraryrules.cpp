@@ -1,5 +1,7 @@
 #include "libraryrules.h"
 
+#include "reelsiftlogfile.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -24,6 +26,12 @@ QString mergedExtension(const QString &videoExt, const QString &audioExt)
 QString logFileName(const QString &logFolder, const QDate &day)
 {
     return QStringLiteral("%1/%2_Reelsiftlib.log").arg(logFolder, day.toString(QStringLiteral("yyyy_MM_dd")));
+}
+
+QString libraryLogFile(const QString &logFolder)
+{
+    const QString opened = ReelsiftLogFilePath();
+    return opened.isEmpty() ? logFileName(logFolder, QDate::currentDate()) : opened;
 }
 
 QString titleWithoutEntryPrefix(const QString &title)

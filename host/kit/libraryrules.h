@@ -20,6 +20,11 @@ QString mergedExtension(const QString &videoExt, const QString &audioExt);
 // the folder text already ends in one.
 QString logFileName(const QString &logFolder, const QDate &day);
 
+// The file the library's log writes to: the one its first worker opened,
+// whatever the date is now; before the first worker, today's file in
+// `logFolder`, which the first worker opens.
+QString libraryLogFile(const QString &logFolder);
+
 // A title as the user knows it: without the "PT(n)" that the library puts
 // before the title of entry n of a playlist.
 QString titleWithoutEntryPrefix(const QString &title);

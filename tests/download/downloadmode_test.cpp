@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -360,4 +362,103 @@ TEST(DownloadMode, StopEndsAnHlsDownloadThroughFfmpeg)
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".reelsift-part")));
     const QStringList lines = HostSession::jobLines(305, "DownloadMode");
     EXPECT_EQ(lines.filter(QLatin1String("down Manual stop")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A host's callback that notes the thread of every report and whether a call
+// began while another was still inside. The first report made off the
+// worker's thread stays inside until ffmpeg has ended and a moment more, so
+// that the report of the stream's end, made on the worker's thread, would
+// enter meanwhile if calls could overlap.
+struct ThreadRecorder {
+    struct Report {
+        Qt::HANDLE thread;
+        DownloadCallBackInfo info;
+    };
+
+    QString streamFile;
+    std::atomic<Qt::HANDLE> workerThread{nullptr};
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<bool> held{false};
+    QMutex mutex;
+    QVector<Report> reports;
+
+    static void callback(void *user, ParserThreadWorkMode, int, void *data)
+    {
+        auto *self = static_cast<ThreadRecorder *>(user);
+        if (self->inside.exchange(true))
+            ++self->overlaps;
+        const int call = ++self->calls;
+        const Qt::HANDLE thread = QThread::currentThreadId();
+        {
+            QMutexLocker locker(&self->mutex);
+            self->reports.append({thread, *static_cast<DownloadCallBackInfo *>(data)});
+        }
+        if (thread != self->workerThread.load() && !self->held.exchange(true))
+            self->holdUntilFfmpegHasEnded(call);
+        self->inside.store(false);
+    }
+
+    void holdUntilFfmpegHasEnded(int call)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (processesNaming(streamFile) > 0 && waited.elapsed() < 60000)
+            QThread::msleep(20);
+        const qint64 ended = waited.elapsed();
+        while (calls.load() == call && waited.elapsed() < ended + 1000)
+            QThread::msleep(10);
+    }
+};
+
+} // namespace
+
+TEST(DownloadMode, ReportsDuringFfmpegComeOneAtATimeFromTheScriptsThread)
+{
+    Destination destination;
+    auto worker = makeWorker(306);
+    DownloadParameter parameter = single(destination, sitePage("hls_paced"));
+    parameter.FFmpegPath = QStringLiteral("/usr/bin/ffmpeg");
+    ThreadRecorder recorder;
+    recorder.streamFile = destination.file(QStringLiteral("Clip.mp4"));
+    QObject::connect(worker.get(), &QThread::started, [&recorder] { recorder.workerThread = QThread::currentThreadId(); });
+    worker->SetCallBackFunc(&recorder, &ThreadRecorder::callback);
+    worker->SetWorkMode(DownloadMode);
+    worker->SetDownloadParameter(parameter);
+    worker->start();
+    ASSERT_TRUE(worker->wait(180000));
+    worker->SetCallBackFunc(nullptr, nullptr);
+
+    const Qt::HANDLE workerThread = recorder.workerThread.load();
+    ASSERT_NE(workerThread, nullptr);
+    QMutexLocker locker(&recorder.mutex);
+    const QVector<ThreadRecorder::Report> &reports = recorder.reports;
+    ASSERT_GE(reports.size(), 3);
+    EXPECT_EQ(recorder.overlaps.load(), 0) << "a report began while another was inside the callback";
+
+    // The final report is the last, on the worker's thread.
+    EXPECT_EQ(reports.last().info.Status, DownloadSuccess);
+    EXPECT_EQ(reports.last().thread, workerThread);
+    // While ffmpeg works, the reports come from one thread of the script's,
+    // neither the worker's nor the host's.
+    QSet<Qt::HANDLE> others;
+    for (const ThreadRecorder::Report &report : reports) {
+        if (report.thread != workerThread)
+            others.insert(report.thread);
+    }
+    EXPECT_EQ(others.size(), 1);
+    EXPECT_FALSE(others.contains(QThread::currentThreadId()));
+    // The report of the stream's end comes on the worker's thread once ffmpeg has ended.
+    QVector<int> onWorker;
+    for (int i = 0; i + 1 < reports.size(); ++i) {
+        EXPECT_EQ(reports.at(i).info.Status, 0) << "report " << i;
+        if (reports.at(i).thread == workerThread)
+            onWorker.append(reports.at(i).info.Progress);
+    }
+    ASSERT_FALSE(onWorker.isEmpty());
+    EXPECT_EQ(onWorker.last(), 99);
+    EXPECT_EQ(readWholeFile(recorder.streamFile).left(8).mid(4), QByteArray("ftyp")) << "ffmpeg wrote an MP4";
 }

@@ -8,6 +8,8 @@
 //   number N                               WriteLog("number %d of %s", N, "lines")
 //   empty                                  WriteLog with an empty format
 //   repeat HEXBYTES COUNT                  WriteLog("%s", the bytes COUNT times)
+//   zone TZ                                takes local dates in the time zone TZ from now on
+//   path                                   reports "path <OpenLogFilePath()>" on stderr
 //
 // Standard output carries nothing but what the log prints there.
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,11 @@ int main(int argc, char **argv)
                 text += unit;
             i += 2;
             REELSIFT_LOG("main", "%s", text.c_str());
+        } else if (strcmp(command, "zone") == 0 && left >= 1) {
+            setenv("TZ", argv[i++], 1);
+            tzset();
+        } else if (strcmp(command, "path") == 0) {
+            fprintf(stderr, "path %s\n", OpenLogFilePath().c_str());
         } else {
             return usage(command);
         }

@@ -159,3 +159,24 @@ TEST(LogSimpleManager, DeletingTheManagerClosesItsFile)
     EXPECT_FALSE(isOpenInThisProcess(path));
     EXPECT_EQ(readWholeFile(path), "last line\n");
 }
+
+TEST(LogSimpleManager, FilePathNamesTheFileThatGetsTheLines)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.path() + QLatin1Char('/');
+    const QByteArray folderText = QFile::encodeName(folder);
+
+    CLogSimpleManager file("Reelsiftlib", folderText.constData(), LogToFile, 0);
+    ASSERT_NE(file.GetWriter(), nullptr);
+    file.GetWriter()->WriteLevel1("a.cpp", "F", 1, "into the file");
+    const QStringList names = entries(folder);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(QString::fromStdString(file.FilePath()), folder + QLatin1Char('/') + names.front());
+    EXPECT_EQ(readWholeFile(QString::fromStdString(file.FilePath())), "into the file\n");
+
+    EXPECT_EQ(CLogSimpleManager("Reelsiftlib", folderText.constData(), LogToStandardOutput, 0).FilePath(), "");
+    EXPECT_EQ(CLogSimpleManager("Reelsiftlib", folderText.constData(), 0, 0).FilePath(), "");
+    const QByteArray missing = QFile::encodeName(temp.path() + QStringLiteral("/missing/"));
+    EXPECT_EQ(CLogSimpleManager("Reelsiftlib", missing.constData(), LogToFile, 0).FilePath(), "");
+}

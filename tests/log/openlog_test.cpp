@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -396,4 +397,67 @@ TEST(OpenLog, OverlongMessagesAreCutToWholeCharacters)
         EXPECT_EQ(line.size() % c.unit.size(), 0);
         EXPECT_TRUE(message.startsWith(line));
     }
+}
+
+namespace {
+
+// Time zones twenty-six hours apart: at any moment the local date in the
+// east is a day or two after the one in the west.
+const QString kWest = QStringLiteral("WEST+12");
+const QString kEast = QStringLiteral("EAST-14");
+
+QDate westDate()
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-12 * 3600).date();
+}
+
+QStringList zoneCommand(const QString &zone)
+{
+    return {QStringLiteral("zone"), zone};
+}
+
+} // namespace
+
+TEST(OpenLog, FileStaysTheOneOpenedWhenTheDateMovesOn)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.path() + QLatin1Char('/');
+
+    const QDate before = westDate();
+    const LogRun run = runLog(zoneCommand(kWest) + openCommand(QStringLiteral("Reelsiftlib"), folder, 5, 2, 0)
+                                  + lineCommand(QStringLiteral("yesterday")) + zoneCommand(kEast)
+                                  + lineCommand(QStringLiteral("today")) + QStringList{QStringLiteral("path")},
+                              temp.path());
+    const QDate after = westDate();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QStringList names = entries(folder);
+    ASSERT_EQ(names.size(), 1) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(names.first() == datedName(before, QStringLiteral("Reelsiftlib"))
+                || names.first() == datedName(after, QStringLiteral("Reelsiftlib")))
+        << names.first().toStdString();
+    // Spelled as the log composes it, with its own separator after the folder's.
+    const QString file = folder + QLatin1Char('/') + names.first();
+    EXPECT_EQ(readWholeFile(file), "yesterday\ntoday\n");
+    EXPECT_EQ(run.err, "opened 1 writer\npath " + QFile::encodeName(file) + "\n");
+}
+
+TEST(OpenLog, PathIsEmptyWithoutAnOpenFile)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QStringList path{QStringLiteral("path")};
+
+    const LogRun printing = runLog(path + openCommand(QStringLiteral("L"), temp.path() + QStringLiteral("/out/"), 5, 1, 0) + path,
+                                   temp.path());
+    ASSERT_EQ(printing.exitCode, 0) << printing.err.constData();
+    EXPECT_EQ(printing.err, "path \nopened 1 writer\npath \n");
+
+    // A regular file where a folder level should be: the day file cannot open.
+    writeWholeFile(temp.filePath(QStringLiteral("plain")), "x");
+    const LogRun unopened = runLog(openCommand(QStringLiteral("L"), temp.path() + QStringLiteral("/plain/logs/"), 5, 2, 0) + path,
+                                   temp.path());
+    ASSERT_EQ(unopened.exitCode, 0) << unopened.err.constData();
+    EXPECT_EQ(unopened.err, "opened 1 writer\npath \n");
 }

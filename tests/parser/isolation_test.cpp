@@ -96,8 +96,9 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
         "outside = [m.__name__ for m in mods if not (getattr(m, '__file__', None) or '').startswith('./libReelsiftlib.so/')]\n"
         "stray = sorted(n for n in sys.modules if n.startswith('yt_dlp'))\n"
         "print('engine modules', len(mods), 'outside', outside, 'yt_dlp', stray)\n"
-        "print('path head', sys.path[:3])\n"
-        "print('path tail', sys.path[-6:])\n");
+        "print('path head', sys.path[:1])\n"
+        "print('path tail', sys.path[-2:])\n"
+        "print('path entries', [sys.path.count(e) for e in ('./libReelsiftlib.so', './', './Reeldll')])\n");
     QTemporaryDir downloads;
     const QString url = QStringLiteral("parse=") + sitePage("dash");
     const QString download = QStringLiteral("download=") + siteUrl(siteValue(QStringLiteral("clip_mp4"))) + QLatin1Char('|') + downloads.path();
@@ -108,12 +109,10 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
     EXPECT_TRUE(QFile::exists(downloads.filePath(QStringLiteral("Clip.mp4"))));
     EXPECT_TRUE(run.output.contains(QLatin1String("outside [] yt_dlp []"))) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QLatin1String("engine modules 0 "))) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(
-        QLatin1String("path head ['./libReelsiftlib.so', './libReelsiftlib.so', './libReelsiftlib.so']")))
-        << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(
-        QLatin1String("path tail ['./', './Reeldll', './', './Reeldll', './', './Reeldll']")))
-        << run.output.toStdString();
+    // Four jobs later each entry is on the path once: the library first, the folders last.
+    EXPECT_TRUE(run.output.contains(QLatin1String("path head ['./libReelsiftlib.so']\n"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("path tail ['./', './Reeldll']\n"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("path entries [1, 1, 1]\n"))) << run.output.toStdString();
 }
 
 // A plugin that the engine would load writes a marker file when imported.

@@ -83,6 +83,7 @@ PATHS = {
     "large": "/large/big.bin",
     "large_slow": "/slow/big.bin",
     "hls_slow": "/slow-hls/240p/index.m3u8",
+    "hls_paced": "/paced-hls/240p/index.m3u8",
     "needs_header": "/needs-header/media/clip.mp4",
 }
 

@@ -286,6 +286,13 @@ http {{
             limit_rate 2k;
         }}
 
+        # The HLS stream again, paced so that ffmpeg takes a few seconds for
+        # the whole of it: long enough for the reports made while it works
+        location /paced-hls/ {{
+            alias "{www}/hls/";
+            limit_rate 10k;
+        }}
+
         # The whole site again, only for requests that carry the test header
         location /needs-header/ {{
             if ($http_x_reelsift_test != "yes") {{
