@@ -96,7 +96,7 @@ def engine_dirs():
 
 def build_archive(folder, output, *extra):
     subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
-                    os.path.join(SCRIPT_DIR, 'Reelsift.py'), folder, output, *extra], check=True)
+                    os.path.join(SCRIPT_DIR, 'module'), folder, output, *extra], check=True)
 
 
 def small_archive(extra=(), comment=b'', stored=(), left_out=()):
@@ -171,7 +171,7 @@ class WholeEngines(unittest.TestCase):
                 with open(os.path.join(package, name), 'w') as f:
                     f.write(text)
             result = subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
-                                     os.path.join(SCRIPT_DIR, 'Reelsift.py'), package, os.path.join(work, 'a.zip')],
+                                     os.path.join(SCRIPT_DIR, 'module'), package, os.path.join(work, 'a.zip')],
                                     capture_output=True, text=True)
             self.assertNotEqual(result.returncode, 0)
             self.assertIn('yt_dlp/extractor/__init__.py:3: a string naming yt_dlp is left', result.stderr)
