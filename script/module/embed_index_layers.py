@@ -13,7 +13,7 @@ def _build_embed_index_if_paid():
     if lazy is not None and _loaded_share(lazy[1]) >= 0.5:
         # Once per process, whether or not the cache file can be written.
         _embed_index_wanted = False
-        BuildEmbedIndex()
+        _build_embed_index_reported()
 
 
 def _with_embed_index(new_engine):
@@ -41,6 +41,3 @@ def _embed_index_after_parse(sniff):
     job.__doc__ = sniff.__doc__
     return job
 
-
-_new_engine = _with_embed_index(_new_engine)
-SniffingURL = _embed_index_after_parse(SniffingURL)

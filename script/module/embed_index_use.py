@@ -153,7 +153,7 @@ def _build_embed_index():
     return 'true'
 
 
-def BuildEmbedIndex():
+def _build_embed_index_reported():
     """Computes the embed index of the engine this process imported and keeps
     it in the cache file: "true", or why not. For a host that has just put a
     new engine in place, in a process that imports that engine."""

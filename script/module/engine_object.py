@@ -1,4 +1,4 @@
-def _new_engine(ydl_opts):
+def _engine_object(ydl_opts):
     # A new engine object with the engine's default extractors, in the
     # engine's order. The engine's own registration compares every extractor
     # name with every other one, which costs a good part of a short job; an

@@ -27,6 +27,4 @@ def _first_parse_without_collections(sniff):
     return job
 
 
-SniffingURL = _first_parse_without_collections(SniffingURL)
-
 

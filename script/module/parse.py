@@ -1,4 +1,4 @@
-def SniffingURL(url, proxy=None, username=None, password=None):
+def _sniffing_url(url, proxy=None, username=None, password=None):
     ydl_opts = {
         'quiet': True,
         'no_warnings': True,

@@ -1,4 +1,4 @@
-class ParseDownload(object):
+class _StreamDownload(object):
     _p = 0
     _mylib = None
     _counts = 0

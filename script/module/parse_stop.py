@@ -62,7 +62,7 @@ class _SniffingJob(object):
 _sniffing = threading.local()
 
 
-def BeginSniffing():
+def _begin_sniffing():
     # The stop handle of the next SniffingURL call on this thread. The
     # library keeps it so that another thread can stop that parse.
     job = _SniffingJob()

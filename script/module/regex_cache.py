@@ -49,7 +49,7 @@ def _cacheable_regex_keys():
     return keys
 
 
-def SaveCaches():
+def _save_caches():
     """Called once before the interpreter shuts down: writes what the cache
     file lacked and this process learnt. Never raises."""
     global _regex_section_state

@@ -4,7 +4,7 @@
 # the URL patterns and the real extractor classes, as the first parser job
 # would, so that this job costs what a later one does.
 
-def WarmUp():
+def _warm_up():
     global _first_parse_done
     try:
         enabled = _gc.isenabled()

@@ -32,6 +32,14 @@ BUILD_TIMEOUT = 300
 
 # name: its kind now, or None for a name the module no longer has.
 CHANGES = {
+    # The last part binds the entry points; the parts define what they wrap.
+    '_engine_object': 'function',
+    '_sniffing_url': 'function',
+    '_begin_sniffing': 'function',
+    '_StreamDownload': 'class',
+    '_warm_up': 'function',
+    '_save_caches': 'function',
+    '_build_embed_index_reported': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
