@@ -16,7 +16,9 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import textwrap
+import traceback
 import unittest
 import zipfile
 
@@ -24,6 +26,9 @@ import scriptchild
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_DIR = os.path.normpath(os.path.join(HERE, '..', '..', 'script'))
+sys.path.insert(0, SCRIPT_DIR)
+
+import script_parts  # noqa: E402
 PARTS_DIR = os.path.join(SCRIPT_DIR, 'module')
 BUILDER = os.path.join(SCRIPT_DIR, 'build_archive.py')
 PART_PREFIX = 'script/module/'
@@ -196,6 +201,89 @@ class SameBytes(scriptchild.ScratchTestCase):
         with open(output, 'rb') as f:
             joined = f.read()
         self.assertEqual(joined, joined_parts())
+
+
+# Parts that do not make a module: (MANIFEST's lines, {file: text}, the refusal).
+REFUSED = [
+    (['a.py', 'b.py'], {'a.py': 'def f():\n    pass\n', 'b.py': 'x = 1\nf = wrap(f)\n'},
+     'b.py:2: binds f, which a.py:1 bound; a name is bound in one part only'),
+    (['a.py', 'b.py'], {'a.py': 'import os\n', 'b.py': 'import os.path\n'}, 'b.py:1: binds os, which a.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': 'from x import y as z\n', 'b.py': 'try:\n    pass\nexcept E:\n    class z:\n        pass\n'},
+     'b.py:4: binds z, which a.py:1 bound'),
+    (['a.py', 'b.py', 'c.py'], {'a.py': 'e = 1\n', 'b.py': 'n = 2\n', 'c.py': 'with m() as n:\n    pass\n'},
+     'c.py:1: binds n, which b.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': 'e = 1\n', 'b.py': 'try:\n    pass\nexcept E as e:\n    pass\n'},
+     'b.py:3: binds e, which a.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': 'i = 0\n', 'b.py': 'for i in range(3):\n    pass\n'}, 'b.py:1: binds i, which a.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': '"""The module."""\n', 'b.py': '"""A part."""\n'},
+     'b.py:1: binds __doc__, which a.py:1 bound'),
+    (['a.py'], {'a.py': 'x = 1\n', 'b.py': 'y = 2\n'}, 'b.py is in %(folder)s but MANIFEST does not name it'),
+    (['a.py', 'b.py', 'a.py'], {'a.py': 'x = 1\n', 'b.py': 'y = 2\n'}, 'MANIFEST names a.py twice'),
+    (['a.py', 'gone.py'], {'a.py': 'x = 1\n'}, 'MANIFEST names gone.py: No such file or directory'),
+    (['a.py', 'b.py'], {'a.py': 'x = 1\n', 'b.py': 'y = 2\ndef (:\n'}, 'b.py:2: syntax error: '),
+]
+
+# Names that one part binds more than once, or that functions and nested
+# scopes bind: all allowed.
+ACCEPTED = (['# the order\n', 'a.py  # first\n', '\n', 'b.py\n'], {
+    'a.py': '"""The module."""\ntry:\n    import json\nexcept ImportError:\n    json = None\n',
+    'b.py': 'def f(x):\n    global g\n    g = y = x\n    return [json for json in y]\n\n\nclass C:\n    f = 1\n',
+    'notes.txt': 'not a part\n',
+})
+
+
+class Builder(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix='reelsift-parts-test.')
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def folder(self, manifest, files):
+        folder = tempfile.mkdtemp(dir=self.scratch)
+        with open(os.path.join(folder, 'MANIFEST'), 'w') as f:
+            f.write(''.join(line if line.endswith('\n') else line + '\n' for line in manifest))
+        for name, text in files.items():
+            with open(os.path.join(folder, name), 'w') as f:
+                f.write(text)
+        return folder
+
+    def join(self, folder):
+        output = os.path.join(folder, 'joined.out')
+        done = subprocess.run([sys.executable, BUILDER, '--joined', folder, output], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=BUILD_TIMEOUT)
+        return done, output
+
+    def test_parts_that_do_not_make_a_module_are_refused(self):
+        for manifest, files, refusal in REFUSED:
+            with self.subTest(refusal):
+                folder = self.folder(manifest, files)
+                done, output = self.join(folder)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn('build_archive: ' + refusal % {'folder': folder}, done.stderr)
+                self.assertFalse(os.path.exists(output))
+
+    def test_names_bound_within_one_part_or_in_functions_are_accepted(self):
+        manifest, files = ACCEPTED
+        folder = self.folder(manifest, files)
+        done, output = self.join(folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(output) as f:
+            self.assertEqual(f.read(), files['a.py'] + files['b.py'])
+
+    def test_the_parts_run_in_order_in_one_namespace_and_name_themselves_in_tracebacks(self):
+        parts = [('a.py', b'"""The module."""\nx = 1\n'), ('b.py', b'def f():\n    return x + 1\n\n\ny = f()\n')]
+        namespace = {'__name__': 'joined'}
+        exec(script_parts.module_code(parts), namespace)
+        self.assertEqual({k: v for k, v in namespace.items() if k not in ('__builtins__', 'f')},
+                         {'__name__': 'joined', '__doc__': 'The module.', 'x': 1, 'y': 2})
+        self.assertEqual((namespace['f'].__code__.co_filename, namespace['f'].__code__.co_firstlineno),
+                         (PART_PREFIX + 'b.py', 1))
+        failing = parts + [('c.py', b'# fails\n\nraise ValueError(y)\n')]
+        try:
+            exec(script_parts.module_code(failing), {'__name__': 'joined'})
+            self.fail('the failing part ran without an exception')
+        except ValueError as error:
+            frames = [(frame.filename, frame.lineno) for frame in traceback.extract_tb(error.__traceback__)]
+        self.assertEqual(frames[-2:], [('<Reelsift>', 2), (PART_PREFIX + 'c.py', 3)])
 
 
 if __name__ == '__main__':
