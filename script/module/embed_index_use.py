@@ -158,14 +158,8 @@ def _build_embed_index_reported():
     it in the cache file: "true", or why not. For a host that has just put a
     new engine in place, in a process that imports that engine."""
     try:
-        enabled = _gc.isenabled()
-        _gc.disable()
-        try:
+        with _collections_paused():
             return _build_embed_index()
-        finally:
-            _gc.freeze()
-            if enabled:
-                _gc.enable()
     except BaseException:
         return traceback.format_exc()
 

@@ -12,3 +12,4 @@ ParseDownload = _StreamDownload
 WarmUp = _warm_up
 SaveCaches = _save_caches
 BuildEmbedIndex = _build_embed_index_reported
+FreezeObjects = _freeze_objects

@@ -14,14 +14,8 @@ def _first_parse_without_collections(sniff):
         if _first_parse_done:
             return sniff(*args, **kwargs)
         _first_parse_done = True
-        enabled = _gc.isenabled()
-        _gc.disable()
-        try:
+        with _collections_paused():
             return sniff(*args, **kwargs)
-        finally:
-            _gc.freeze()
-            if enabled:
-                _gc.enable()
     job.__name__ = sniff.__name__
     job.__doc__ = sniff.__doc__
     return job

@@ -1,9 +1,3 @@
-# No collection while the engine's modules load: they all stay, and walking
-# them over and over costs a good part of the import.
-import gc as _gc
-_gc_enabled_at_import = _gc.isenabled()
-_gc.disable()
-
 import importlib.abc
 import importlib.machinery
 

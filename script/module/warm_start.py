@@ -7,9 +7,7 @@
 def _warm_up():
     global _first_parse_done
     try:
-        enabled = _gc.isenabled()
-        _gc.disable()
-        try:
+        with _collections_paused():
             _prepare_url_patterns()
             _prepare_embed_index()
             if _gen_extractor_classes is not None:
@@ -17,10 +15,6 @@ def _warm_up():
                     if ie not in _embed_skipped and ie not in _embed_pattern_only:
                         getattr(ie, 'real_class', None)
                 _build_embed_index_if_paid()
-        finally:
-            _gc.freeze()
-            if enabled:
-                _gc.enable()
         _first_parse_done = True
         return "true"
     except BaseException:

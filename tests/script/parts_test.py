@@ -45,10 +45,16 @@ CHANGES = {
     '_warm_up': 'function',
     '_save_caches': 'function',
     '_build_embed_index_reported': 'function',
+    # One helper turns collections off and freezes afterwards.
+    '_gc_enabled_at_import': None,
+    'contextlib': 'module contextlib',
+    '_collections_paused': 'function',
+    '_freeze_objects': 'function',
+    'FreezeObjects': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
-    import ctypes, json, os, sys, types
+    import ctypes, inspect, json, os, sys, types
     sys.path.insert(0, os.environ['REELSIFT_LIBRARY'])
     import Reelsift
 """)
@@ -82,7 +88,7 @@ FUNCTIONS = """
             continue
         members = vars(value).items() if isinstance(value, type) else [(name, value)]
         for member, function in members:
-            code = getattr(function, '__code__', None)
+            code = getattr(inspect.unwrap(function) if callable(function) else function, '__code__', None)
             if isinstance(code, types.CodeType):
                 found.append([name + '.' + member, code.co_filename, code.co_firstlineno, code.co_name])
     print(json.dumps(found))
