@@ -10,6 +10,4 @@ with _collections_paused():
     except ImportError:
         _gen_extractor_classes = None
 
-sysversion = platform.system()
-
 

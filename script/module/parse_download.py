@@ -7,10 +7,7 @@ class _StreamDownload(object):
     _last_percent = 0
 
     def __init__(self):
-        if sysversion == "Windows":
-            self._mylib = cdll.LoadLibrary("./DownloadCallback.dll")
-        else:
-            self._mylib = cdll.LoadLibrary("libDownloadCallback.so")
+        self._mylib = cdll.LoadLibrary("libDownloadCallback.so")
         self._p = 0
         self._counts = 0
         self._currentIndex = 0
@@ -18,10 +15,6 @@ class _StreamDownload(object):
         print("python __init__ end")
 
     def _file_name(self, outpath, filename, ext, index=None):
-        if sysversion == "Windows":
-            if index is None:
-                return "%s\\%s.%s" % (outpath, filename, ext)
-            return "%s\\%s%d.%s" % (outpath, filename, index, ext)
         if index is None:
             return "%s%s.%s" % (outpath, filename, ext)
         return "%s%s%d.%s" % (outpath, filename, index, ext)

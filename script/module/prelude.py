@@ -9,7 +9,6 @@
 import sys
 import traceback
 import json
-import platform
 import _socket
 import errno
 import fcntl
@@ -23,7 +22,6 @@ from ctypes import *
 import array
 import hashlib
 import marshal
-import os
 import re
 import struct
 import ssl

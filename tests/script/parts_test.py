@@ -51,6 +51,9 @@ CHANGES = {
     '_collections_paused': 'function',
     '_freeze_objects': 'function',
     'FreezeObjects': 'function',
+    # The module imports fcntl: the Windows branches could never run.
+    'sysversion': None,
+    'platform': None,
 }
 
 PREAMBLE = textwrap.dedent("""
