@@ -121,5 +121,6 @@ def module_code(parts):
 
 
 def joined_source(parts):
-    return b''.join(source for _, source in parts)
+    # Two blank lines between parts, as between top-level definitions.
+    return b'\n\n'.join(source for _, source in parts)
 

@@ -1,21 +1,19 @@
-# --- The compiled URL patterns, kept between processes ---------------------
+# --- The cache file ----------------------------------------------------------
 #
-# The first parser job of a process matches the address against the URL
-# pattern of every extractor, which compiles ~1800 regular expressions. Their
-# compiled form is kept in a cache file, keyed by the interpreter's exact
-# version and the archive's digest and guarded by checksums; a pattern is
-# looked up by its own text, so the cache can only give the pattern the
-# engine would have compiled. Any mismatch, damage or unknown interpreter
-# means compiling normally; a folder that cannot be written only costs the
-# speed-up. The compiled patterns are process-wide like the classes that
-# hold them, and carry nothing of a job.
+# What a process learnt that the next one can use is kept in one file in the
+# user's cache folder: sections of bytes, keyed by the interpreter's exact
+# version and the archive's digest and guarded by checksums. A file of
+# another interpreter or archive, or a damaged one, gives no sections; a
+# folder that cannot be written only costs the speed-up.
+
+import hashlib
+import struct
+import tempfile
 
 _CACHE_MAGIC = b'REELSIFT-CACHE\n\0'
 _CACHE_FORMAT = 1
 _CACHE_NAME = 'engine.cache'
 _CACHE_MAX_BYTES = 64 * 1024 * 1024
-_PATTERN_SECTION = 'url-patterns'
-_url_patterns_ready = False
 
 
 def _cache_file():
@@ -122,5 +120,3 @@ def _write_cache(path, archive, sections):
         except OSError:
             pass
         return False
-
-

@@ -28,4 +28,3 @@ def _collections_paused():
         _freeze_objects()
         if enabled:
             _gc.enable()
-

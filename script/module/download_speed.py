@@ -36,6 +36,3 @@ def _quiet_downloader(downloader):
         quiet = type(downloader.__name__, (downloader,), {'report_progress': report_progress})
         _quiet_downloaders[downloader] = quiet
     return quiet
-
-
-

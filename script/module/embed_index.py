@@ -1,4 +1,4 @@
-# --- Embedded players: the extractors that can find none --------------------
+# --- Embedded players: the extractors that can find none ---------------------
 #
 # On a page that no specific extractor claims, the generic extractor asks
 # every extractor, in the engine's order, for players embedded in the page.
@@ -75,5 +75,3 @@ def _plugins_present():
         return bool(extractors._PLUGIN_CLASSES) or any(common._PLUGIN_OVERRIDES.values())
     except AttributeError:
         return True
-
-

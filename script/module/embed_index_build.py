@@ -1,3 +1,5 @@
+# --- The embed index: what a real class can find -----------------------------
+
 def _own_embed_member(klass, name):
     # The base extractor keeps the compiled embed patterns of a class in its
     # _EMBED_URL_RE once asked; an empty one, kept or written, finds nothing.
@@ -104,5 +106,3 @@ def _embed_payload(classes, names):
                           'classes': len(classes), 'names': sorted(names),
                           'patterns': _embed_pattern_parts(classes, names),
                           'pattern-only': _pattern_only_classes(classes, names)})
-
-

@@ -1,3 +1,5 @@
+# --- The embed index around the jobs -----------------------------------------
+
 def _loaded_share(classes):
     return sum(1 for ie in classes if '_real_class' in ie.__dict__) / max(1, len(classes))
 
@@ -40,4 +42,3 @@ def _embed_index_after_parse(sniff):
     job.__name__ = sniff.__name__
     job.__doc__ = sniff.__doc__
     return job
-

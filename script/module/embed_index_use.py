@@ -1,3 +1,5 @@
+# --- The embed index: stored, read and used ----------------------------------
+
 def _give_embed_patterns(stored):
     # The engine compiles a class's embed patterns with re.compile the first
     # time the class is asked; the regular expression module's own cache,
@@ -162,5 +164,3 @@ def _build_embed_index_reported():
             return _build_embed_index()
     except BaseException:
         return traceback.format_exc()
-
-

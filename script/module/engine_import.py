@@ -1,3 +1,5 @@
+# --- The engine --------------------------------------------------------------
+#
 # The engine's modules live as long as the interpreter: walking them over and
 # over while they load would cost a good part of the import.
 with _collections_paused():
@@ -9,5 +11,3 @@ with _collections_paused():
         from ReelsiftDll.extractor.common import UnsupportedURLIE as _UnsupportedURLIE
     except ImportError:
         _gen_extractor_classes = None
-
-

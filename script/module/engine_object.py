@@ -1,3 +1,5 @@
+# --- A new engine object -----------------------------------------------------
+
 def _engine_object(ydl_opts):
     # A new engine object with the engine's default extractors, in the
     # engine's order. The engine's own registration compares every extractor
@@ -13,5 +15,3 @@ def _engine_object(ydl_opts):
         if ie._ENABLED:
             ydl.add_info_extractor(ie)
     return ydl
-
-

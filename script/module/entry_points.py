@@ -1,4 +1,4 @@
-# --- The entry points ----------------------------------------------------------
+# --- The entry points --------------------------------------------------------
 #
 # What the library calls, each bound once here: the function that does the
 # work inside the layers that wrap it, the innermost first. The parts above

@@ -1,3 +1,5 @@
+# --- The files a download may write ------------------------------------------
+#
 # A download writes only a file that it started itself. Beside the file lies
 # its record, NAME.ext.reelsift-part: the media's address, size and validators
 # as the server first gave them, removed when the file is complete. A file
@@ -5,6 +7,10 @@
 # left alone; a partial file is continued only for the same media. The record
 # is also the lock: flock on its own open file description keeps a second
 # download of the file out, from this process or another.
+
+import errno
+import fcntl
+import stat
 
 PART_SUFFIX = '.reelsift-part'
 _RECORD_LIMIT = 65536
@@ -188,5 +194,3 @@ class _FileClaim(object):
                 os.unlink(self.path + PART_SUFFIX)
         finally:
             os.close(self._fd)
-
-

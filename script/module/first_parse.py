@@ -1,4 +1,4 @@
-# --- No collections in the first parser job --------------------------------
+# --- No collections in the first parser job ----------------------------------
 #
 # The first parser job loads the real class of nearly every extractor (a
 # thousand modules), which the collector would walk again and again. That
@@ -19,6 +19,3 @@ def _first_parse_without_collections(sniff):
     job.__name__ = sniff.__name__
     job.__doc__ = sniff.__doc__
     return job
-
-
-

@@ -1,3 +1,5 @@
+# --- A page parse ------------------------------------------------------------
+
 def _sniffing_url(url, proxy=None, username=None, password=None):
     ydl_opts = {
         'quiet': True,
@@ -16,5 +18,3 @@ def _sniffing_url(url, proxy=None, username=None, password=None):
     except BaseException:
         result = traceback.format_exc()
     return result
-
-

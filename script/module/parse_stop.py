@@ -1,3 +1,9 @@
+# --- Stopping a parse --------------------------------------------------------
+
+import _socket
+import socket
+
+
 class ParseStopped(BaseException):
     """Ends a page parse that the library was asked to stop. It is not an
     Exception, so the engine, which reports ordinary errors and goes on with
@@ -119,5 +125,3 @@ def _watch_sockets(event, args):
 
 
 sys.addaudithook(_watch_sockets)
-
-

@@ -1,3 +1,5 @@
+# --- The engine without plugins ----------------------------------------------
+
 import importlib.abc
 import importlib.machinery
 
@@ -44,4 +46,3 @@ def _turn_off_plugins(plugins):
 # By name: a module imported anew brings a class of the same name.
 if not any(type(finder).__name__ == '_EngineWithoutPlugins' for finder in sys.meta_path):
     sys.meta_path.insert(0, _EngineWithoutPlugins())
-

@@ -6,30 +6,15 @@
 # whose answer can stop the download. Both report failure as text and never
 # let an exception out.
 
-import sys
-import traceback
+# What several parts use; a part imports what it alone uses.
 import json
-import _socket
-import errno
-import fcntl
-import os
-import signal
-import socket
-import stat
-import threading
-import weakref
-from ctypes import *
-import array
-import hashlib
 import marshal
+import os
 import re
-import struct
-import ssl
-import tempfile
-try:
-    import _sre
-    from re import _compiler as _sre_compiler, _parser as _sre_parser
-except ImportError:
-    _sre_compiler = _sre_parser = None
-
-
+import sys
+import threading
+import traceback
+import weakref
+# Ahead of the engine, which imports ctypes.util: the star brings the names
+# of the package alone.
+from ctypes import *

@@ -1,4 +1,4 @@
-# --- The other patterns of a first parser job ------------------------------
+# --- The other patterns of a first parser job --------------------------------
 #
 # Beside the URL patterns, the first parser job compiles a few hundred more
 # (the extractors' embed patterns, module-level ones) through the regular
@@ -71,4 +71,3 @@ def _save_caches():
         return "true"
     except BaseException:
         return traceback.format_exc()
-

@@ -1,3 +1,8 @@
+# --- Stopping an external program --------------------------------------------
+
+import signal
+
+
 def _programs_writing(thread_id, target):
     # The processes that the given thread started with `target` as their
     # output ("file:" + path is how the engine names it to ffmpeg).
@@ -62,5 +67,3 @@ class _StopWatch(threading.Thread):
     def finish(self):
         self._done.set()
         self.join()
-
-

@@ -1,4 +1,4 @@
-# --- One TLS context per set of TLS options --------------------------------
+# --- One TLS context per set of TLS options ----------------------------------
 #
 # Every job makes a new engine object, and every engine object would build a
 # new TLS context and load the whole CA bundle into it. A context built from
@@ -7,6 +7,8 @@
 # key log file, the handler class using it) and handed to every later engine
 # that asks for that set. Contexts with a client certificate are never kept.
 # Engines lacking the functions wrapped here build their contexts themselves.
+
+import ssl
 
 _tls_contexts = {}
 
@@ -84,5 +86,3 @@ def _share_tls_contexts():
 
 
 _share_tls_contexts()
-
-

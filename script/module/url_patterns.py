@@ -1,27 +1,17 @@
-def _pattern_parts(pattern, flags=0):
-    # What the interpreter's own compile passes to _sre.compile, with the
-    # program as 32-bit words.
-    parsed = _sre_parser.parse(pattern, flags)
-    code = _sre_compiler._code(parsed, flags)
-    groupindex = dict(parsed.state.groupdict)
-    indexgroup = [None] * parsed.state.groups
-    for name, number in groupindex.items():
-        indexgroup[number] = name
-    return (flags | parsed.state.flags, array.array('I', code).tobytes(), parsed.state.groups - 1,
-            groupindex, tuple(indexgroup))
+# --- The compiled URL patterns, kept between processes -----------------------
+#
+# The first parser job of a process matches the address against the URL
+# pattern of every extractor, which compiles ~1800 regular expressions. Their
+# compiled form is kept in a cache file, keyed by the interpreter's exact
+# version and the archive's digest and guarded by checksums; a pattern is
+# looked up by its own text, so the cache can only give the pattern the
+# engine would have compiled. Any mismatch, damage or unknown interpreter
+# means compiling normally; a folder that cannot be written only costs the
+# speed-up. The compiled patterns are process-wide like the classes that
+# hold them, and carry nothing of a job.
 
-
-def _pattern_from_parts(pattern, parts):
-    flags, code, groups, groupindex, indexgroup = parts
-    return _sre.compile(pattern, flags, array.array('I', code).tolist(), groups, groupindex, indexgroup)
-
-
-def _patterns_supported():
-    # The parts above are those of these interpreters' regular expression
-    # compiler; elsewhere the engine compiles its patterns itself.
-    return (sys.version_info[:2] == (3, 11) and _sre_compiler is not None
-            and getattr(_sre, 'CODESIZE', 0) == 4 and array.array('I').itemsize == 4
-            and hasattr(_sre_compiler, '_code') and hasattr(_sre_parser, 'parse'))
+_PATTERN_SECTION = 'url-patterns'
+_url_patterns_ready = False
 
 
 def _url_pattern_texts(classes):
@@ -117,5 +107,3 @@ def _prepare_url_patterns():
         stored.update(new_parts)
         sections[_PATTERN_SECTION] = marshal.dumps(stored)
         _write_cache(path, archive, sections)
-
-

@@ -19,5 +19,3 @@ def _warm_up():
         return "true"
     except BaseException:
         return traceback.format_exc()
-
-

@@ -1,4 +1,4 @@
-# --- Importing the engine once, cheaply -----------------------------------
+# --- Importing the engine once, cheaply --------------------------------------
 #
 # The standard zip importer of these interpreters builds a module's code
 # object to answer get_filename() when the module's spec is made, drops it,

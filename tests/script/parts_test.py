@@ -113,7 +113,7 @@ def joined_parts():
     for name in manifest():
         with open(os.path.join(PARTS_DIR, name), 'rb') as f:
             parts.append(f.read())
-    return b''.join(parts)
+    return b'\n\n'.join(parts)
 
 
 def part_lines(name):
@@ -135,6 +135,8 @@ def enclosing_function(lines, number):
 
 
 class Namespace(scriptchild.ScratchTestCase):
+    maxDiff = None
+
     def test_the_module_holds_the_single_files_names_and_kinds(self):
         with open(os.path.join(HERE, 'single_file_names.json'), encoding='utf-8') as f:
             expected = json.load(f)
@@ -276,7 +278,7 @@ class Builder(unittest.TestCase):
         done, output = self.join(folder)
         self.assertEqual(done.returncode, 0, done.stderr)
         with open(output) as f:
-            self.assertEqual(f.read(), files['a.py'] + files['b.py'])
+            self.assertEqual(f.read(), files['a.py'] + '\n\n' + files['b.py'])
 
     def test_the_parts_run_in_order_in_one_namespace_and_name_themselves_in_tracebacks(self):
         parts = [('a.py', b'"""The module."""\nx = 1\n'), ('b.py', b'def f():\n    return x + 1\n\n\ny = f()\n')]
