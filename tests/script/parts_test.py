@@ -26,14 +26,14 @@ import scriptchild
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_DIR = os.path.normpath(os.path.join(HERE, '..', '..', 'script'))
-sys.path.insert(0, SCRIPT_DIR)
-
-import script_parts  # noqa: E402
 PARTS_DIR = os.path.join(SCRIPT_DIR, 'module')
-BUILDER = os.path.join(SCRIPT_DIR, 'build_archive.py')
+BUILDER = os.path.join(SCRIPT_DIR, 'archive', 'build_archive.py')
+sys.path.insert(0, os.path.dirname(BUILDER))
 PART_PREFIX = 'script/module/'
 ENGINE_DIR = os.environ.get('REELSIFT_ENGINE_DIR', '')
 BUILD_TIMEOUT = 300
+
+import script_parts  # noqa: E402
 
 # name: its kind now, or None for a name the module no longer has.
 CHANGES = {
