@@ -2,8 +2,8 @@
 #
 # What the library calls, each bound once here: the function that does the
 # work inside the layers that wrap it, the innermost first. The parts above
-# define them under names of their own and call one another by these names
-# only while a job runs.
+# define the work under names of their own; one that calls an entry point
+# (a parse calls _new_engine) looks it up by this name while a job runs.
 
 _new_engine = _with_embed_index(_engine_object)
 SniffingURL = _embed_index_after_parse(_first_parse_without_collections(_sniffing_url))
