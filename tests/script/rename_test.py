@@ -16,7 +16,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT_DIR = os.path.join(HERE, '..', '..', 'script')
-sys.path.insert(0, SCRIPT_DIR)
+BUILDER_DIR = os.path.join(SCRIPT_DIR, 'archive')
+sys.path.insert(0, BUILDER_DIR)
 
 import engine_rename  # noqa: E402
 from archive_layout import layout_faults  # noqa: E402
@@ -95,8 +96,8 @@ def engine_dirs():
 
 
 def build_archive(folder, output, *extra):
-    subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
-                    os.path.join(SCRIPT_DIR, 'Reelsift.py'), folder, output, *extra], check=True)
+    subprocess.run([sys.executable, os.path.join(BUILDER_DIR, 'build_archive.py'),
+                    os.path.join(SCRIPT_DIR, 'module'), folder, output, *extra], check=True)
 
 
 def small_archive(extra=(), comment=b'', stored=(), left_out=()):
@@ -170,8 +171,8 @@ class WholeEngines(unittest.TestCase):
                                ('extractor/__init__.py', "x = 1\n\nname = 'yt_' 'dlp.extractor'\n")):
                 with open(os.path.join(package, name), 'w') as f:
                     f.write(text)
-            result = subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'),
-                                     os.path.join(SCRIPT_DIR, 'Reelsift.py'), package, os.path.join(work, 'a.zip')],
+            result = subprocess.run([sys.executable, os.path.join(BUILDER_DIR, 'build_archive.py'),
+                                     os.path.join(SCRIPT_DIR, 'module'), package, os.path.join(work, 'a.zip')],
                                     capture_output=True, text=True)
             self.assertNotEqual(result.returncode, 0)
             self.assertIn('yt_dlp/extractor/__init__.py:3: a string naming yt_dlp is left', result.stderr)
@@ -194,7 +195,7 @@ class WholeEngines(unittest.TestCase):
             head = b'\x7fELF' + bytes(range(256)) * 64
             with open(library, 'wb') as out, open(archive, 'rb') as data:
                 out.write(head + data.read())
-            result = subprocess.run([sys.executable, os.path.join(SCRIPT_DIR, 'build_archive.py'), '--replace',
+            result = subprocess.run([sys.executable, os.path.join(BUILDER_DIR, 'build_archive.py'), '--replace',
                                      library, ENGINE_DIR], capture_output=True, text=True, timeout=600)
             self.assertEqual(result.returncode, 0, result.stderr)
             with open(library, 'rb') as f:

@@ -10,13 +10,17 @@ beside the library (RECORD), which only informs. Run it with the interpreter
 whose library is embedded: the bytecode must be that interpreter's.
 
     build_archive.py SCRIPT ENGINE OUTPUT [RECORD]   build the archive (and the record)
+    build_archive.py --joined SCRIPT FILE            write the script's parts as one file
     build_archive.py --append LIBRARY ARCHIVE        append it to the library
     build_archive.py --replace LIBRARY ENGINE        put another engine into a library
 
+SCRIPT is the folder of the script module's parts (see script_parts.py); the
+joined file is for linters and editors, the archive holds the parts compiled.
+
 ENGINE is a folder that is or holds the yt_dlp package, a wheel, or the
 engine's single-file program. The same inputs give the same bytes: entries are
-sorted, carry a fixed time, and the engine's bytecode is hash-based, so it does
-not depend on file times.
+sorted, carry a fixed time, and all bytecode is hash-based, so it does not
+depend on file times.
 """
 
 import importlib.util
@@ -47,13 +51,25 @@ class ArchiveError(Exception):
     """A build or replacement that cannot go ahead; the text says why."""
 
 
-def module_pyc(path, name):
-    source = open(path, 'rb').read()
-    stat = os.stat(path)
-    code = compile(source, name, 'exec', dont_inherit=True, optimize=0)
-    header = importlib.util.MAGIC_NUMBER + struct.pack(
-        '<III', 0, int(stat.st_mtime) & 0xFFFFFFFF, len(source) & 0xFFFFFFFF)
-    return header + marshal.dumps(code)
+def hash_based_pyc(source, code):
+    # Unchecked hash-based bytecode: valid without comparing times with the
+    # source, and its bytes depend on the source alone.
+    source_hash = importlib.util.source_hash(source)
+    return importlib.util.MAGIC_NUMBER + struct.pack('<I', 1) + source_hash + marshal.dumps(code)
+
+
+def script_module(folder):
+    """The script module's joined source and compiled code, from its parts.
+
+    Imported here alone: replacing the engine keeps the library's compiled
+    script, so the installed builder has no parts to join.
+    """
+    import script_parts
+    try:
+        parts = script_parts.read_parts(folder)
+        return script_parts.joined_source(parts), script_parts.module_code(parts)
+    except script_parts.PartsError as error:
+        raise ArchiveError(str(error)) from None
 
 
 def engine_module(args):
@@ -68,10 +84,7 @@ def engine_module(args):
         code = compile(source, archived, 'exec', dont_inherit=True, optimize=0)
     except SyntaxError as error:
         raise engine_rename.RenameError('%s:%d: syntax error: %s' % (name, error.lineno or 1, error.msg)) from None
-    # Unchecked hash-based bytecode: valid without comparing times with the source.
-    source_hash = importlib.util.source_hash(source)
-    pyc = importlib.util.MAGIC_NUMBER + struct.pack('<I', 1) + source_hash + marshal.dumps(code)
-    return source, pyc
+    return source, hash_based_pyc(source, code)
 
 
 def cache_name(name):
@@ -145,7 +158,7 @@ def read_engine(source):
 
 def build(script, engine_dir, output, record=None):
     engine = read_engine(engine_dir)
-    entries = {SCRIPT: module_pyc(script, 'Reelsift.py')}
+    entries = {SCRIPT: hash_based_pyc(*script_module(script))}
     entries.update(engine_entries(engine))
     write_if_changed(output, archive_bytes(entries))
     if record:
@@ -256,6 +269,8 @@ def main(argv):
     try:
         if len(argv) == 4 and argv[1] == '--append':
             append(argv[2], argv[3])
+        elif len(argv) == 4 and argv[1] == '--joined':
+            write_if_changed(argv[3], script_module(argv[2])[0])
         elif len(argv) == 4 and argv[1] == '--replace':
             replace_engine(argv[2], argv[3])
         elif len(argv) in (4, 5) and not argv[1].startswith('--'):

@@ -1,0 +1,13 @@
+# --- The engine --------------------------------------------------------------
+#
+# The engine's modules live as long as the interpreter: walking them over and
+# over while they load would cost a good part of the import.
+with _collections_paused():
+    import ReelsiftDll
+    from ReelsiftDll.downloader import get_suitable_downloader
+    from ReelsiftDll.downloader.external import ExternalFD
+    try:
+        from ReelsiftDll.extractor import gen_extractor_classes as _gen_extractor_classes
+        from ReelsiftDll.extractor.common import UnsupportedURLIE as _UnsupportedURLIE
+    except ImportError:
+        _gen_extractor_classes = None

@@ -1,0 +1,21 @@
+# --- Warm start --------------------------------------------------------------
+#
+# For hosts that start the interpreter long before their first job: loads
+# the URL patterns and the real extractor classes, as the first parser job
+# would, so that this job costs what a later one does.
+
+def _warm_up():
+    global _first_parse_done
+    try:
+        with _collections_paused():
+            _prepare_url_patterns()
+            _prepare_embed_index()
+            if _gen_extractor_classes is not None:
+                for ie in _gen_extractor_classes():
+                    if ie not in _embed_skipped and ie not in _embed_pattern_only:
+                        getattr(ie, 'real_class', None)
+                _build_embed_index_if_paid()
+        _first_parse_done = True
+        return "true"
+    except BaseException:
+        return traceback.format_exc()

@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""The stretches the script runs without collections: the engine's import, the
+first parse, the warm start and the embed index. No collection runs during
+one, what it made is frozen afterwards, and the collector is left on or off
+as the host had it. FreezeObjects only freezes.
+
+    REELSIFT_LIBRARY=.../libReelsiftlib.so collections_test.py [-v]
+"""
+
+import textwrap
+import unittest
+
+import scriptchild
+
+# The child: the collector on or off as the host has it, then one step,
+# watched by the collector's callbacks.
+CHILD = """
+    import gc, json, os, sys
+    if not ENABLED:
+        gc.disable()
+    def engine_loading():
+        script = sys.modules.get('Reelsift')
+        return 'ReelsiftDll' in sys.modules and not hasattr(script, '_gen_extractor_classes')
+
+    # The parts ahead of the engine's import run with the host's collector,
+    # as they always have.
+    collections = []
+    gc.callbacks.append(lambda phase, info: phase == 'start' and (STEP != 'import' or engine_loading())
+                        and collections.append(info['generation']))
+    sys.path.insert(0, os.environ['REELSIFT_LIBRARY'])
+    frozen = gc.get_freeze_count()
+    if STEP != 'import':
+        import Reelsift
+        frozen = gc.get_freeze_count()
+        made = [[] for _ in range(5000)]
+        del collections[:]
+    if STEP == 'import':
+        import Reelsift
+    elif STEP == 'SniffingURL':
+        Reelsift.SniffingURL(None)
+    else:
+        getattr(Reelsift, STEP)()
+    print(json.dumps({'collections': collections, 'frozen': gc.get_freeze_count() - frozen,
+                      'enabled': gc.isenabled()}))
+"""
+
+# step, at least this many more objects frozen afterwards
+STEPS = [
+    ('import', 20000),
+    ('SniffingURL', 10000),
+    ('WarmUp', 20000),
+    ('BuildEmbedIndex', 20000),
+    ('FreezeObjects', 5000),
+]
+
+
+class Collections(scriptchild.ScratchTestCase):
+    def test_each_stretch_runs_without_collections_and_freezes_what_it_made(self):
+        for step, frozen in STEPS:
+            for enabled in (True, False):
+                with self.subTest(step=step, enabled=enabled):
+                    body = 'ENABLED = %r\nSTEP = %r\n' % (enabled, step) + textwrap.dedent(CHILD)
+                    result = scriptchild.run_child('', body, self.cache_home(step))
+                    self.assertEqual(result['collections'], [])
+                    self.assertGreaterEqual(result['frozen'], frozen)
+                    self.assertEqual(result['enabled'], enabled)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,301 @@
+#!/usr/bin/python3
+"""The script module made of its parts: the namespace the single file had,
+tracebacks that name the parts and their lines, and the same bytes from
+every build.
+
+    REELSIFT_LIBRARY=... REELSIFT_ENGINE_DIR=... parts_test.py [-v] [GROUP]
+
+single_file_names.json records the names and kinds of objects of the module
+when it was one file; CHANGES lists what has changed on purpose since.
+"""
+
+import importlib.util
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import traceback
+import unittest
+import zipfile
+
+import scriptchild
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT_DIR = os.path.normpath(os.path.join(HERE, '..', '..', 'script'))
+PARTS_DIR = os.path.join(SCRIPT_DIR, 'module')
+BUILDER = os.path.join(SCRIPT_DIR, 'archive', 'build_archive.py')
+sys.path.insert(0, os.path.dirname(BUILDER))
+PART_PREFIX = 'script/module/'
+ENGINE_DIR = os.environ.get('REELSIFT_ENGINE_DIR', '')
+BUILD_TIMEOUT = 300
+
+import script_parts  # noqa: E402
+
+# name: its kind now, or None for a name the module no longer has.
+CHANGES = {
+    # The last part binds the entry points; the parts define what they wrap.
+    '_engine_object': 'function',
+    '_sniffing_url': 'function',
+    '_begin_sniffing': 'function',
+    '_StreamDownload': 'class',
+    '_warm_up': 'function',
+    '_save_caches': 'function',
+    '_build_embed_index_reported': 'function',
+    # One helper turns collections off and freezes afterwards.
+    '_gc_enabled_at_import': None,
+    'contextlib': 'module contextlib',
+    '_collections_paused': 'function',
+    '_freeze_objects': 'function',
+    'FreezeObjects': 'function',
+    # The module imports fcntl: the Windows branches could never run.
+    'sysversion': None,
+    'platform': None,
+}
+
+PREAMBLE = textwrap.dedent("""
+    import ctypes, inspect, json, os, sys, types
+    sys.path.insert(0, os.environ['REELSIFT_LIBRARY'])
+    import Reelsift
+""")
+
+# The module's names with the kind of object each holds; those that
+# `from ctypes import *` brings are only checked to be there.
+NAMESPACE = """
+    def kind(value):
+        if isinstance(value, types.ModuleType):
+            return 'module ' + value.__name__
+        if isinstance(value, (types.FunctionType, type)):
+            what = 'class' if isinstance(value, type) else 'function'
+            owner = getattr(value, '__module__', None)
+            return what if owner == 'Reelsift' else '%s from %s' % (what, owner)
+        return type(value).__name__
+
+    # The star import took the package's names before the engine imported
+    # its submodules.
+    star = {n for n, v in vars(ctypes).items() if not n.startswith('_') and not isinstance(v, types.ModuleType)}
+    names = {name: kind(value) for name, value in vars(Reelsift).items()
+             if not (name in star and value is getattr(ctypes, name))}
+    print(json.dumps({'names': names, 'star_missing': sorted(n for n in star if n not in vars(Reelsift))}))
+"""
+
+# Where each function of the module, and each method of its classes, says
+# its code begins.
+FUNCTIONS = """
+    found = []
+    for name, value in vars(Reelsift).items():
+        if getattr(value, '__module__', None) != 'Reelsift':
+            continue
+        members = vars(value).items() if isinstance(value, type) else [(name, value)]
+        for member, function in members:
+            code = getattr(inspect.unwrap(function) if callable(function) else function, '__code__', None)
+            if isinstance(code, types.CodeType):
+                found.append([name + '.' + member, code.co_filename, code.co_firstlineno, code.co_name])
+    print(json.dumps(found))
+"""
+
+# A parse that fails inside the script: the traceback the host gets back.
+FAILED_PARSE = """
+    print(json.dumps(Reelsift.SniffingURL(None)))
+"""
+
+
+def manifest():
+    with open(os.path.join(PARTS_DIR, 'MANIFEST'), encoding='utf-8') as f:
+        return [line.split('#', 1)[0].strip() for line in f if line.split('#', 1)[0].strip()]
+
+
+def joined_parts():
+    parts = []
+    for name in manifest():
+        with open(os.path.join(PARTS_DIR, name), 'rb') as f:
+            parts.append(f.read())
+    return b'\n\n'.join(parts)
+
+
+def part_lines(name):
+    with open(os.path.join(PARTS_DIR, name), encoding='utf-8') as f:
+        return f.read().splitlines()
+
+
+def enclosing_function(lines, number):
+    """The name of the innermost function whose body holds line `number` (1-based)."""
+    indent = len(lines[number - 1]) - len(lines[number - 1].lstrip())
+    for line in reversed(lines[:number - 1]):
+        stripped = line.lstrip()
+        if stripped and len(line) - len(stripped) < indent:
+            match = re.match(r'(?:async\s+)?def\s+(\w+)', stripped)
+            if match:
+                return match.group(1)
+            indent = len(line) - len(stripped)
+    return '<module>'
+
+
+class Namespace(scriptchild.ScratchTestCase):
+    maxDiff = None
+
+    def test_the_module_holds_the_single_files_names_and_kinds(self):
+        with open(os.path.join(HERE, 'single_file_names.json'), encoding='utf-8') as f:
+            expected = json.load(f)
+        for name, kind in CHANGES.items():
+            if kind is None:
+                del expected[name]
+            else:
+                expected[name] = kind
+        result = scriptchild.run_child(PREAMBLE, NAMESPACE, self.cache_home())
+        self.assertEqual(result['names'], expected)
+        self.assertEqual(result['star_missing'], [])
+
+
+class Tracebacks(scriptchild.ScratchTestCase):
+    def test_every_function_names_its_part_and_line(self):
+        parts = set(manifest())
+        found = scriptchild.run_child(PREAMBLE, FUNCTIONS, self.cache_home())
+        self.assertGreater(len(found), 90)
+        for qualified, filename, first_line, code_name in found:
+            with self.subTest(qualified):
+                self.assertTrue(filename.startswith(PART_PREFIX), filename)
+                part = filename[len(PART_PREFIX):]
+                self.assertIn(part, parts)
+                lines = part_lines(part)
+                while lines[first_line - 1].lstrip().startswith('@'):
+                    first_line += 1
+                self.assertRegex(lines[first_line - 1].lstrip(), r'^(?:async\s+)?def %s\(' % re.escape(code_name))
+
+    def test_a_failed_parse_reports_the_part_files_and_lines(self):
+        text = scriptchild.run_child(PREAMBLE, FAILED_PARSE, self.cache_home())
+        frames = re.findall(r'File "([^"]+)", line (\d+), in (\S+)', text)
+        ours = [(f[len(PART_PREFIX):], int(line), function) for f, line, function in frames
+                if f.startswith(PART_PREFIX)]
+        self.assertTrue(ours, text)
+        self.assertIn('TypeError', text.strip().splitlines()[-1])
+        for part, line, function in ours:
+            with self.subTest(part=part, line=line):
+                lines = part_lines(part)
+                self.assertTrue(lines[line - 1].strip(), 'line %d of %s is blank' % (line, part))
+                if function == '<lambda>':
+                    self.assertIn('lambda', lines[line - 1])
+                else:
+                    self.assertEqual(enclosing_function(lines, line), function)
+
+
+class SameBytes(scriptchild.ScratchTestCase):
+    def build(self, parts, output, seed):
+        env = dict(os.environ, PYTHONHASHSEED=seed)
+        subprocess.run([sys.executable, BUILDER, parts, ENGINE_DIR, output], check=True, env=env,
+                       stdin=subprocess.DEVNULL, timeout=BUILD_TIMEOUT)
+        with open(output, 'rb') as f:
+            return f.read()
+
+    def test_two_builds_from_parts_of_other_times_give_the_librarys_bytes(self):
+        self.assertTrue(ENGINE_DIR, 'REELSIFT_ENGINE_DIR is not set')
+        copy = os.path.join(self.scratch, 'module')
+        shutil.copytree(PARTS_DIR, copy)
+        for number, name in enumerate(sorted(os.listdir(copy))):
+            os.utime(os.path.join(copy, name), (1000000000 + number, 1000000000 + number))
+        first = self.build(PARTS_DIR, os.path.join(self.scratch, 'a.zip'), '1')
+        second = self.build(copy, os.path.join(self.scratch, 'b.zip'), '2')
+        self.assertEqual(first, second)
+        with zipfile.ZipFile(scriptchild.LIBRARY) as library, zipfile.ZipFile(os.path.join(self.scratch, 'a.zip')) as built:
+            script = built.read('Reelsift.pyc')
+            self.assertEqual(library.read('Reelsift.pyc'), script)
+        # Hash-based and unchecked: flags 1, then the hash of the joined parts.
+        self.assertEqual(script[4:8], b'\x01\0\0\0')
+        self.assertEqual(script[8:16], importlib.util.source_hash(joined_parts()))
+
+    def test_the_joined_file_is_the_parts_in_manifest_order(self):
+        output = os.path.join(self.scratch, 'Reelsift.py')
+        subprocess.run([sys.executable, BUILDER, '--joined', PARTS_DIR, output], check=True, timeout=BUILD_TIMEOUT)
+        with open(output, 'rb') as f:
+            joined = f.read()
+        self.assertEqual(joined, joined_parts())
+
+
+# Parts that do not make a module: (MANIFEST's lines, {file: text}, the refusal).
+REFUSED = [
+    (['a.py', 'b.py'], {'a.py': 'def f():\n    pass\n', 'b.py': 'x = 1\nf = wrap(f)\n'},
+     'b.py:2: binds f, which a.py:1 bound; a name is bound in one part only'),
+    (['a.py', 'b.py'], {'a.py': 'import os\n', 'b.py': 'import os.path\n'}, 'b.py:1: binds os, which a.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': 'from x import y as z\n', 'b.py': 'try:\n    pass\nexcept E:\n    class z:\n        pass\n'},
+     'b.py:4: binds z, which a.py:1 bound'),
+    (['a.py', 'b.py', 'c.py'], {'a.py': 'e = 1\n', 'b.py': 'n = 2\n', 'c.py': 'with m() as n:\n    pass\n'},
+     'c.py:1: binds n, which b.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': 'e = 1\n', 'b.py': 'try:\n    pass\nexcept E as e:\n    pass\n'},
+     'b.py:3: binds e, which a.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': 'i = 0\n', 'b.py': 'for i in range(3):\n    pass\n'}, 'b.py:1: binds i, which a.py:1 bound'),
+    (['a.py', 'b.py'], {'a.py': '"""The module."""\n', 'b.py': '"""A part."""\n'},
+     'b.py:1: binds __doc__, which a.py:1 bound'),
+    (['a.py'], {'a.py': 'x = 1\n', 'b.py': 'y = 2\n'}, 'b.py is in %(folder)s but MANIFEST does not name it'),
+    (['a.py', 'b.py', 'a.py'], {'a.py': 'x = 1\n', 'b.py': 'y = 2\n'}, 'MANIFEST names a.py twice'),
+    (['a.py', 'gone.py'], {'a.py': 'x = 1\n'}, 'MANIFEST names gone.py: No such file or directory'),
+    (['a.py', 'b.py'], {'a.py': 'x = 1\n', 'b.py': 'y = 2\ndef (:\n'}, 'b.py:2: syntax error: '),
+]
+
+# Names that one part binds more than once, or that functions and nested
+# scopes bind: all allowed.
+ACCEPTED = (['# the order\n', 'a.py  # first\n', '\n', 'b.py\n'], {
+    'a.py': '"""The module."""\ntry:\n    import json\nexcept ImportError:\n    json = None\n',
+    'b.py': 'def f(x):\n    global g\n    g = y = x\n    return [json for json in y]\n\n\nclass C:\n    f = 1\n',
+    'notes.txt': 'not a part\n',
+})
+
+
+class Builder(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix='reelsift-parts-test.')
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def folder(self, manifest, files):
+        folder = tempfile.mkdtemp(dir=self.scratch)
+        with open(os.path.join(folder, 'MANIFEST'), 'w') as f:
+            f.write(''.join(line if line.endswith('\n') else line + '\n' for line in manifest))
+        for name, text in files.items():
+            with open(os.path.join(folder, name), 'w') as f:
+                f.write(text)
+        return folder
+
+    def join(self, folder):
+        output = os.path.join(folder, 'joined.out')
+        done = subprocess.run([sys.executable, BUILDER, '--joined', folder, output], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=BUILD_TIMEOUT)
+        return done, output
+
+    def test_parts_that_do_not_make_a_module_are_refused(self):
+        for manifest, files, refusal in REFUSED:
+            with self.subTest(refusal):
+                folder = self.folder(manifest, files)
+                done, output = self.join(folder)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn('build_archive: ' + refusal % {'folder': folder}, done.stderr)
+                self.assertFalse(os.path.exists(output))
+
+    def test_names_bound_within_one_part_or_in_functions_are_accepted(self):
+        manifest, files = ACCEPTED
+        folder = self.folder(manifest, files)
+        done, output = self.join(folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(output) as f:
+            self.assertEqual(f.read(), files['a.py'] + '\n\n' + files['b.py'])
+
+    def test_the_parts_run_in_order_in_one_namespace_and_name_themselves_in_tracebacks(self):
+        parts = [('a.py', b'"""The module."""\nx = 1\n'), ('b.py', b'def f():\n    return x + 1\n\n\ny = f()\n')]
+        namespace = {'__name__': 'joined'}
+        exec(script_parts.module_code(parts), namespace)
+        self.assertEqual({k: v for k, v in namespace.items() if k not in ('__builtins__', 'f')},
+                         {'__name__': 'joined', '__doc__': 'The module.', 'x': 1, 'y': 2})
+        self.assertEqual((namespace['f'].__code__.co_filename, namespace['f'].__code__.co_firstlineno),
+                         (PART_PREFIX + 'b.py', 1))
+        failing = parts + [('c.py', b'# fails\n\nraise ValueError(y)\n')]
+        try:
+            exec(script_parts.module_code(failing), {'__name__': 'joined'})
+            self.fail('the failing part ran without an exception')
+        except ValueError as error:
+            frames = [(frame.filename, frame.lineno) for frame in traceback.extract_tb(error.__traceback__)]
+        self.assertEqual(frames[-2:], [('<Reelsift>', 2), (PART_PREFIX + 'c.py', 3)])
+
+
+if __name__ == '__main__':
+    unittest.main()
