@@ -40,11 +40,13 @@ void saveScriptCaches()
 }
 
 // Moves every object alive now out of the collector's reach, so that the
-// final collections of Py_Finalize do not walk the whole engine once more.
+// final collections of Py_Finalize do not walk the whole engine once more;
+// the script's own helper does it, as it does after its long stretches. Where
+// no job loaded the script there is no engine to walk.
 void freezeObjects()
 {
-    PyRef gc(PyImport_ImportModule("gc"));
-    PyRef result(gc ? PyObject_CallMethod(gc.get(), "freeze", nullptr) : nullptr);
+    const PyRef freeze = loadedScriptEntryPoint("FreezeObjects");
+    PyRef result(freeze ? PyObject_CallObject(freeze.get(), nullptr) : nullptr);
     PyErr_Clear();
 }
 

@@ -1,5 +1,7 @@
 #include "downloadtarget.h"
 
+#include "libraryrules.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -9,9 +11,6 @@
 
 namespace {
 
-// The library's download job keeps this record beside a file it has started
-// and removes it once the file is complete; it holds a lock on it meanwhile.
-const QString kRecordSuffix = QStringLiteral(".reelsift-part");
 constexpr int kMaxNumber = 99;
 
 enum class Entry { Absent, File, Other };
@@ -46,12 +45,13 @@ QString numberedName(const QString &name, int number)
 NameState nameState(const QString &file)
 {
     const Entry data = entryAt(file);
-    const Entry record = entryAt(file + kRecordSuffix);
+    const QString recordFile = downloadRecordFile(file);
+    const Entry record = entryAt(recordFile);
     if (data == Entry::Other || record == Entry::Other)
         return NameState::Taken;
     if (record == Entry::Absent)
         return data == Entry::Absent ? NameState::Free : NameState::Taken;
-    return locked(file + kRecordSuffix) ? NameState::Busy : NameState::Partial;
+    return locked(recordFile) ? NameState::Busy : NameState::Partial;
 }
 
 QString busyFile(const QStringList &files)

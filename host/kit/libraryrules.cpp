@@ -11,6 +11,11 @@ QString streamFileName(const QString &folder, const QString &name, int index, co
     return folder + name + number + QLatin1Char('.') + ext;
 }
 
+QString downloadRecordFile(const QString &file)
+{
+    return file + QLatin1String(REELSIFT_RECORD_SUFFIX);
+}
+
 QString mergedExtension(const QString &videoExt, const QString &audioExt)
 {
     static const QStringList mp4Family{QStringLiteral("mp3"), QStringLiteral("mp4"),  QStringLiteral("m4a"),

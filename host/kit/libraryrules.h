@@ -11,6 +11,11 @@
 // `folder` ends in "/"; `index` is -1 for a single stream.
 QString streamFileName(const QString &folder, const QString &name, int index, const QString &ext);
 
+// The record the library's download job keeps beside a file it has started,
+// FILE.reelsift-part: it holds a lock on it while the job runs and removes it
+// once the file is complete.
+QString downloadRecordFile(const QString &file);
+
 // The container a pair is merged into: the video's extension when both
 // streams are of the MP4 family or both WebM, else Matroska.
 QString mergedExtension(const QString &videoExt, const QString &audioExt);

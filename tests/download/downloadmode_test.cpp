@@ -2,6 +2,7 @@
 // the real engine against the test site.
 
 #include "hostsession.h"
+#include "libraryrules.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -359,7 +360,7 @@ TEST(DownloadMode, StopEndsAnHlsDownloadThroughFfmpeg)
     EXPECT_EQ(processesNaming(file), 0);
     // ffmpeg cannot continue a stream it was stopped in: nothing is kept.
     EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".reelsift-part")));
+    EXPECT_FALSE(QFileInfo::exists(downloadRecordFile(file)));
     const QStringList lines = HostSession::jobLines(305, "DownloadMode");
     EXPECT_EQ(lines.filter(QLatin1String("down Manual stop")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -4,6 +4,7 @@
 // download at a time write a file.
 
 #include "hostsession.h"
+#include "libraryrules.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-const QString kRecordSuffix = QStringLiteral(".reelsift-part");
 
 // A download folder and, beside it, a folder the download must never touch.
 struct Folders {
@@ -83,7 +82,7 @@ void leavePartial(const DownloadParameter &parameter, int identify)
     });
     ASSERT_EQ(run.final.Status, DownloadManualStop);
     ASSERT_GE(fileSize(file), 256 * 1024);
-    ASSERT_TRUE(QFileInfo::exists(file + kRecordSuffix));
+    ASSERT_TRUE(QFileInfo::exists(downloadRecordFile(file)));
 }
 
 } // namespace
@@ -124,7 +123,7 @@ TEST(ExistingFiles, OnlyAPartialStartedHereIsContinued)
         {"link in place of the record",
          [&](const Folders &f, const DownloadParameter &) {
              writeWholeFile(f.outside("victim.txt"), userData);
-             ASSERT_TRUE(QFile::link(f.outside("victim.txt"), f.file("Clip.mp4" + kRecordSuffix)));
+             ASSERT_TRUE(QFile::link(f.outside("victim.txt"), downloadRecordFile(f.file("Clip.mp4"))));
          },
          "is a symbolic link"},
     };
@@ -237,5 +236,5 @@ TEST(ExistingFiles, OneDownloadAtATimeWritesAFile)
     EXPECT_EQ(runDownload(resume.get(), fast).final.Status, DownloadSuccess);
     EXPECT_EQ(QCryptographicHash::hash(readWholeFile(file), QCryptographicHash::Sha256).toHex(),
               siteValue(QStringLiteral("large_sha256")).toLatin1());
-    EXPECT_FALSE(QFileInfo::exists(file + kRecordSuffix));
+    EXPECT_FALSE(QFileInfo::exists(downloadRecordFile(file)));
 }
