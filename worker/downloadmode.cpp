@@ -62,13 +62,23 @@ PyRef makeDriver()
     return PyRef(noArgs ? PyObject_Call(driverClass.get(), noArgs.get(), nullptr) : nullptr);
 }
 
-// The script refuses a download that would write over, append to or follow a
-// file it did not start, or that another download is writing; it says why.
-void logRefusal(const char *text)
+// What the script's DownloadVideo answered, read in this one place: "true",
+// "false", "refused: WHY" for a download that would write over, append to or
+// follow a file it did not start, or that another download is writing, and
+// otherwise the text of the failure (a traceback).
+struct ScriptAnswer {
+    enum Kind { Success, Failure, Refusal } kind;
+    const char *reason;
+};
+
+ScriptAnswer readScriptAnswer(const char *text)
 {
     static const char kRefused[] = "refused: ";
+    if (qstrcmp(text, "true") == 0)
+        return {ScriptAnswer::Success, ""};
     if (qstrncmp(text, kRefused, sizeof kRefused - 1) == 0)
-        REELSIFT_LOG(kFunction, "download refused: %s", text + sizeof kRefused - 1);
+        return {ScriptAnswer::Refusal, text + sizeof kRefused - 1};
+    return {ScriptAnswer::Failure, text};
 }
 
 // The outcome that the script's result gives, before a stop request is considered.
@@ -84,11 +94,13 @@ qint32 judgeResult(const PyRef &result)
         PyErr_Clear();
         text = "";
     }
-    if (qstrcmp(text, "true") == 0) {
+    const ScriptAnswer answer = readScriptAnswer(text);
+    if (answer.kind == ScriptAnswer::Success) {
         REELSIFT_LOG(kFunction, "********* down success ********* result");
         return DownloadSuccess;
     }
-    logRefusal(text);
+    if (answer.kind == ScriptAnswer::Refusal)
+        REELSIFT_LOG(kFunction, "download refused: %s", answer.reason);
     REELSIFT_LOG(kFunction, "******** down fail ********* result");
     return DownloadFail;
 }
