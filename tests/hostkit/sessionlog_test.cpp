@@ -62,6 +62,24 @@ SessionRun runSession(const QTemporaryDir &logs, const QStringList &steps)
 
 // Whether the log holds the begin line of job `identify` and a line the
 // engine printed about the missing page.
+// The run ended well and its folder holds one log, named for `before` or
+// `after` (the date may move on while it runs), which is the file the session
+// showed; returns its path.
+QString onlyShownLog(const SessionRun &run, const QDate &before, const QDate &after)
+{
+    EXPECT_TRUE(run.program.finished);
+    EXPECT_EQ(run.program.exitCode, 0) << run.program.errors.toStdString();
+    if (run.logs.size() != 1) {
+        ADD_FAILURE() << "logs: " << run.logs.join(QLatin1Char(' ')).toStdString();
+        return {};
+    }
+    EXPECT_TRUE(run.logs.first() == logName(before) || run.logs.first() == logName(after)) << run.logs.first().toStdString();
+    const QString file = run.folder + QLatin1Char('/') + run.logs.first();
+    EXPECT_EQ(run.shownFile.toStdString(), file.toStdString());
+    EXPECT_TRUE(run.message.endsWith(QStringLiteral("(library log: %1)").arg(file))) << run.message.toStdString();
+    return file;
+}
+
 void expectJobAndEngineLines(const QString &file, int identify)
 {
     const QStringList lines = QString::fromUtf8(readWholeFile(file)).split(QLatin1Char('\n'));
@@ -82,16 +100,11 @@ TEST(SessionLog, LogOpenedYesterdayIsTheOneNamed)
                                              kEast, QStringLiteral("job=") + sitePage("missing_page"),
                                              QStringLiteral("show")});
     const QDate after = westDate();
-    ASSERT_TRUE(run.program.finished);
-    ASSERT_EQ(run.program.exitCode, 0) << run.program.errors.toStdString();
 
     // One file, the day's of the first job, which the later job and the engine wrote to.
-    ASSERT_EQ(run.logs.size(), 1) << run.logs.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(run.logs.first() == logName(before) || run.logs.first() == logName(after)) << run.logs.first().toStdString();
-    const QString file = run.folder + QLatin1Char('/') + run.logs.first();
-    EXPECT_EQ(run.shownFile.toStdString(), file.toStdString());
+    const QString file = onlyShownLog(run, before, after);
+    ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(run.message.startsWith(QLatin1String("it failed: "))) << run.message.toStdString();
-    EXPECT_TRUE(run.message.endsWith(QStringLiteral("(library log: %1)").arg(file))) << run.message.toStdString();
     expectJobAndEngineLines(file, 2);
 }
 
@@ -103,13 +116,8 @@ TEST(SessionLog, FirstJobAfterMidnightNamesItsDaysFile)
     const SessionRun run = runSession(logs, {kWest, QStringLiteral("session"), kEast,
                                              QStringLiteral("job=") + sitePage("missing_page"), QStringLiteral("show")});
     const QDate after = eastDate();
-    ASSERT_TRUE(run.program.finished);
-    ASSERT_EQ(run.program.exitCode, 0) << run.program.errors.toStdString();
 
-    ASSERT_EQ(run.logs.size(), 1) << run.logs.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(run.logs.first() == logName(before) || run.logs.first() == logName(after)) << run.logs.first().toStdString();
-    const QString file = run.folder + QLatin1Char('/') + run.logs.first();
-    EXPECT_EQ(run.shownFile.toStdString(), file.toStdString());
-    EXPECT_TRUE(run.message.endsWith(QStringLiteral("(library log: %1)").arg(file))) << run.message.toStdString();
+    const QString file = onlyShownLog(run, before, after);
+    ASSERT_FALSE(file.isEmpty());
     expectJobAndEngineLines(file, 1);
 }
