@@ -21,8 +21,9 @@ BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(BENCH_DIR)
 DEFAULT_BUILD_DIR = os.path.join(SOURCE_DIR, "build")
 TESTSITE = os.path.join(SOURCE_DIR, "tests", "site", "testsite.py")
+sys.path.insert(0, os.path.dirname(TESTSITE))
+from enginecommand import engine_command, packed_engine  # noqa: E402
 PYTHON = "/usr/bin/python3"
-YTDLP = "/usr/bin/yt-dlp"
 TIME = "/usr/bin/time"
 
 BUILD_TIMEOUT = 1800
@@ -299,8 +300,17 @@ def _measure(command, wrapped, cwd, env, timeout, keep_stdout, usage_file):
 # ---------------------------------------------------------------------------
 # Printing
 
-def ytdlp_version():
-    done = subprocess.run([YTDLP, "--version"], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+def peer_command(build_dir):
+    """The command line of the engine that the build packed: the peer, of the
+    library's own engine version."""
+    engine = packed_engine(build_dir)
+    if not engine:
+        raise BenchError("%s names no packed engine (REELSIFT_ENGINE_DIR)" % build_dir)
+    return engine_command(engine)
+
+
+def peer_version(peer):
+    done = subprocess.run(peer + ["--version"], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
     return done.stdout.strip() or "unknown version"
 
 

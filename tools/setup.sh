@@ -20,7 +20,7 @@ if ! missing=$(tools/system-packages.sh --check); then
         fi
         {
             echo "$missing"
-            echo "Run this once as root; it installs Debian packages and the engine yt-dlp, and builds nothing:"
+            echo "Run this once as root; it installs Debian packages, and builds and changes nothing else:"
             echo "    $command"
             echo "Then run your command again."
         } >&2

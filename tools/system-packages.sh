@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the project needs from the system, in one place: Debian packages,
-# installed without their recommendations, and the engine yt-dlp in the newest
-# version Debian packages for this release (from the release's backports suite,
-# which this enables, when that suite has a newer one). Builds nothing.
+# installed without their recommendations. Builds nothing, and changes no apt
+# source: the engine itself is fetched into a cache folder by
+# tools/fetch-engine.sh, for any user.
 #   tools/system-packages.sh           as root: install whatever is missing
 #   tools/system-packages.sh --check   say what is missing; exit 1 when anything is
 set -euo pipefail
@@ -14,6 +14,8 @@ packages=(
     fonts-dejavu-core
     libgtest-dev clang libclang-rt-14-dev llvm-14
     nginx-light tinyproxy curl time openssl
+    # What Debian's yt-dlp package depends on, which the engine imports.
+    python3-certifi python3-mutagen python3-pycryptodome python3-requests python3-urllib3 python3-websockets
 )
 
 missing_packages() {
@@ -27,12 +29,8 @@ missing_packages() {
 
 if [[ ${1:-} == --check ]]; then
     missing=$(missing_packages)
-    engine=$("$here/backports.sh" --check && "$here/install-engine.sh" --check) || true
-    if [[ -z $missing && -z $engine ]]; then
-        exit 0
-    fi
-    [[ -z $missing ]] || echo "Debian packages not installed: $(echo $missing)"
-    [[ -z $engine ]] || echo "$engine"
+    [[ -z $missing ]] && exit 0
+    echo "Debian packages not installed: $(echo $missing)"
     exit 1
 fi
 
@@ -44,10 +42,8 @@ step_prefix=system-packages
 source "$here/steps.sh"
 export DEBIAN_FRONTEND=noninteractive
 step_advice "see the lines above; the network or the machine's apt sources may be at fault"
-step "enable the backports suite" "$here/backports.sh"
 step "update the package lists" apt-get update
 mapfile -t missing < <(missing_packages)
 if ((${#missing[@]})); then
     step "install ${#missing[@]} packages (${missing[*]})" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-step "install the engine" "$here/install-engine.sh"

@@ -2,8 +2,8 @@
 # Sets up, builds and runs every test: the fuzzer for a bounded time, the
 # concurrency tests under ThreadSanitizer, the library's suite under Address-
 # and UndefinedBehaviorSanitizer, the whole suite on the normal build, and last
-# the parser, download, engine and host tests on a second build whose archive
-# holds the Debian release's own, older engine.
+# the parser, download, engine and host tests on two more builds whose archives
+# hold older engines: the release's backports engine and the release's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step_prefix=test
@@ -16,8 +16,13 @@ tools/setup.sh build-asan -DREELSIFT_SANITIZE=address,undefined
 REELSIFT_TARGETS=documentreader_fuzzer tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF -DREELSIFT_SANITIZE=address,undefined
 step_shown "fuzzer, 60 s" tests/fuzz/run-fuzzer.sh build-fuzz 60
-release_engine=$(tools/release-engine.sh)
-tools/setup.sh build-2023 -DREELSIFT_ENGINE_DIR="$release_engine"
+# The engines of the release's backports suite and of the release itself, which
+# a user may pack instead of the newest.
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+backports_engine=$(tools/fetch-engine.sh --suite "$codename-backports")
+release_engine=$(tools/fetch-engine.sh --suite "$codename")
+tools/setup.sh build-backports -DREELSIFT_ENGINE_DIR="$backports_engine"
+tools/setup.sh build-release -DREELSIFT_ENGINE_DIR="$release_engine"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
 step_shown "ThreadSanitizer" ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
@@ -34,4 +39,6 @@ step_shown "AddressSanitizer" ctest --test-dir build-asan -LE host -j "$jobs" --
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 step_shown "the whole suite" ctest --test-dir build -j "$jobs" --output-on-failure
-step_shown "the 2023 engine" ctest --test-dir build-2023 -L 'parser|download|engine|host' -j "$jobs" --output-on-failure
+for tree in build-backports build-release; do
+    step_shown "the engine of $tree" ctest --test-dir "$tree" -L 'parser|download|engine|host' -j "$jobs" --output-on-failure
+done

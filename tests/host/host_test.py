@@ -22,9 +22,11 @@ import unittest
 
 from pageserver import HOSTILE_TITLE, PageServer
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "site"))
+from enginecommand import engine_command  # noqa: E402
+
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
-YTDLP = "/usr/bin/yt-dlp"
 ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")  # the engine packed into the library
 FFPROBE = "/usr/bin/ffprobe"
 
@@ -221,23 +223,12 @@ class InfoText(HostTestCase):
             self.assertEqual(f.read(2), b"\xff\xd8")
 
 
-@unittest.skipUnless(os.access(YTDLP, os.X_OK), "needs the yt-dlp command line as the reference")
 class InfoJson(HostTestCase):
-    """'info --json' against what the engine itself reports for the same page."""
-
-    @staticmethod
-    def engine_command():
-        # The engine packed into the library, run as its own command line, so
-        # that the records are compared with what that same engine reports.
-        package = os.path.realpath(ENGINE_DIR) if ENGINE_DIR else ""
-        if os.path.basename(package) != "yt_dlp":
-            return [YTDLP]
-        return ["/usr/bin/python3", "-I", "-c",
-                "import sys; sys.path.insert(0, sys.argv.pop(1)); from yt_dlp import main; main()",
-                os.path.dirname(package)]
+    """'info --json' against what the engine itself reports for the same page:
+    the engine packed into the library, run as its own command line."""
 
     def engine_document(self, url):
-        result = subprocess.run(self.engine_command() + ["--ignore-config", "--no-cache-dir", "--proxy", "", "-J", url],
+        result = subprocess.run(engine_command(ENGINE_DIR) + ["--ignore-config", "--no-cache-dir", "--proxy", "", "-J", url],
                                 env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=RUN_TIMEOUT)
         self.assertEqual(result.returncode, 0, result.stderr)

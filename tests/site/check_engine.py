@@ -1,9 +1,8 @@
 #!/usr/bin/python3
-"""Runs the yt-dlp command line against a running test site and checks that
-each page extracts the way the network tests assume.  Exits 77 (skipped) when
-yt-dlp is not installed.
+"""Runs the command line of the engine that the build packed against a running
+test site and checks that each page extracts the way the network tests assume.
 
-    check_engine.py DIR
+    check_engine.py DIR ENGINE_DIR
 """
 
 import json
@@ -13,11 +12,14 @@ import subprocess
 import sys
 import tempfile
 
-YTDLP = "/usr/bin/yt-dlp"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from enginecommand import engine_command  # noqa: E402
+
 COMMON = ["--ignore-config", "--no-cache-dir", "--proxy", "", "--no-warnings", "--no-progress"]
 TIMEOUT = 120
 
 failures = []
+ENGINE = []
 
 
 def check(condition, what):
@@ -28,7 +30,7 @@ def check(condition, what):
 
 
 def engine(*args):
-    result = subprocess.run([YTDLP] + COMMON + list(args), stdin=subprocess.DEVNULL,
+    result = subprocess.run(ENGINE + COMMON + list(args), stdin=subprocess.DEVNULL,
                             capture_output=True, text=True, timeout=TIMEOUT)
     return result.returncode, result.stdout, result.stderr.strip()
 
@@ -123,10 +125,8 @@ def main(directory):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print("usage: check_engine.py DIR", file=sys.stderr)
+    if len(sys.argv) != 3:
+        print("usage: check_engine.py DIR ENGINE_DIR", file=sys.stderr)
         sys.exit(2)
-    if not os.access(YTDLP, os.X_OK):
-        print("%s not installed; skipped" % YTDLP)
-        sys.exit(77)
+    ENGINE.extend(engine_command(sys.argv[2]))
     sys.exit(main(os.path.abspath(sys.argv[1])))
