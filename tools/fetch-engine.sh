@@ -66,7 +66,8 @@ newest=$( (apt-cache "${options[@]}" madison yt-dlp 2>/dev/null || true) \
     | awk -F'|' '{ gsub(/ /, "", $2); split($3, where, " "); sub(/\/.*/, "", where[2]); print $2, where[2] }' \
     | sort -V -k1,1 | tail -n 1)
 if [[ -z $newest ]]; then
-    fail "no yt-dlp in ${suites[*]} of $uris (is the archive reachable?): $(grep -E '^(E|W):' <<<"$output" | tail -n 3 || true)"
+    reason=$( (grep -E '^(E|W):' <<<"$output" || true) | tail -n 2 | paste -sd ';' -)
+    fail "no yt-dlp in ${suites[*]} of $uris (is the archive reachable?)${reason:+: $reason}"
 fi
 version=${newest%% *}
 if ((check)); then
@@ -80,7 +81,7 @@ if [[ ! -f $engine/__init__.py ]]; then
     work=$(mktemp -d "$cache/.unpack.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     if ! output=$(cd "$work" && apt-get "${options[@]}" download -q "yt-dlp=$version" 2>&1); then
-        fail "cannot download yt-dlp $version: $(tail -n 3 <<<"$output")"
+        fail "cannot download yt-dlp $version: $(tail -n 2 <<<"$output" | paste -sd ';' -)"
     fi
     dpkg-deb -x "$work"/yt-dlp_*.deb "$work/tree" || fail "cannot unpack yt-dlp $version"
     [[ -f $work/tree/usr/lib/python3/dist-packages/yt_dlp/__init__.py ]] \

@@ -21,11 +21,12 @@ struct Parser {
     QCommandLineOption noMerge{QStringLiteral("no-merge")};
     QCommandLineOption timeout{QStringLiteral("timeout"), QString(), QStringLiteral("S")};
     QCommandLineOption version{QStringLiteral("version")};
+    QCommandLineOption check{QStringLiteral("check")};
 
     Parser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout, version});
+        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout, version, check});
     }
 };
 
@@ -53,6 +54,8 @@ QString onlyFor(const QString &option, const char *command)
 
 QString checkCommandOptions(const Parser &p, const Options &options)
 {
+    if (p.parser.isSet(p.check))
+        return QStringLiteral("--check goes only with 'engine update'");
     if (options.command == Command::Info) {
         for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge}) {
             if (p.parser.isSet(*o))
@@ -84,7 +87,8 @@ QString checkCommandOptions(const Parser &p, const Options &options)
     return {};
 }
 
-// 'engine' alone, or 'engine install SOURCE'; only --log-dir goes with them.
+// 'engine' alone, 'engine install SOURCE' or 'engine update [--check]'; only
+// --log-dir goes with them.
 QString readEngineCommand(const Parser &p, const QStringList &words, Options &options)
 {
     for (const QCommandLineOption *o : {&p.proxy, &p.thumbnails, &p.json, &p.format, &p.entry, &p.out, &p.name, &p.noMerge,
@@ -92,8 +96,18 @@ QString readEngineCommand(const Parser &p, const QStringList &words, Options &op
         if (p.parser.isSet(*o))
             return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
     }
+    const bool update = words.size() > 1 && words.at(1) == QLatin1String("update");
+    if (p.parser.isSet(p.check) && !update)
+        return QStringLiteral("--check goes only with 'engine update'");
     if (words.size() == 1) {
         options.command = Command::Engine;
+        return {};
+    }
+    if (update) {
+        if (words.size() > 2)
+            return QStringLiteral("unexpected argument '%1'").arg(words.at(2));
+        options.command = Command::EngineUpdate;
+        options.engineCheckOnly = p.parser.isSet(p.check);
         return {};
     }
     if (words.at(1) != QLatin1String("install"))
@@ -191,7 +205,7 @@ QString usageText()
         "Usage: reelsift info URL [--proxy P] [--thumbnails DIR] [--json] [--log-dir DIR]\n"
         "       reelsift get URL [--format N] [--entry K] [--out DIR] [--name NAME]\n"
         "                        [--proxy P] [--no-merge] [--thumbnails DIR] [--log-dir DIR]\n"
-        "       reelsift engine [install SOURCE]\n"
+        "       reelsift engine [install SOURCE | update [--check]]\n"
         "       reelsift --help | --version\n"
         "\n"
         "Finds the videos on a web page (info) and downloads one of them (get).\n"
@@ -205,6 +219,10 @@ QString usageText()
         "                    replace that engine with another yt-dlp: a folder holding\n"
         "                    the yt_dlp package, a wheel (.whl) or the single-file\n"
         "                    zip program; no rebuild needed\n"
+        "  engine update [--check]\n"
+        "                    fetch the newest yt-dlp of Debian's archive (no root\n"
+        "                    needed) and put it into the library; --check only says\n"
+        "                    whether there is a newer one than the packed engine\n"
         "\n"
         "Options:\n"
         "  --proxy P         send the requests through the HTTP proxy P (host:port\n"

@@ -9,6 +9,7 @@ enum class Command {
     Get,
     Engine,        // print the packed engine's version and origin
     EngineInstall, // put the engine at engineSource into the library file
+    EngineUpdate,  // the newest engine of Debian's archive; with engineCheckOnly only say whether there is one
 };
 
 // What the user asked for. Folder texts are as given until makePathsAbsolute().
@@ -28,6 +29,7 @@ struct Options {
     bool help = false;
     bool version = false;
     QString engineSource;
+    bool engineCheckOnly = false;
 };
 
 struct CommandLine {

@@ -2,57 +2,9 @@
 
 #include "console.h"
 #include "engineorigin.h"
+#include "engineupdate.h"
 #include "engineversion.h"
 #include "exitcodes.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-
-namespace {
-
-// The archive builder's files, run by the interpreter whose library is
-// embedded (the new bytecode must be that interpreter's). It builds the new
-// archive, checks it in a fresh process and renames the new file over the old
-// one, or leaves the old one as it was; then it rewrites the engine record.
-// -B: the builder's folder, often not writable, gets no bytecode cache.
-const char *const kReplace =
-    "import sys\n"
-    "builder, library, source = sys.argv[1:4]\n"
-    "sys.path.insert(0, builder)\n"
-    "import build_archive\n"
-    "build_archive.main(['build_archive', '--replace', library, source])\n";
-const char *const kBuilderModule = "build_archive.py";
-const int kInstallTimeoutMs = 15 * 60 * 1000;
-
-// Installed in the data folder, and in the build tree by the same path
-// relative to the program's folder.
-QString builderFolder()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                           + QStringLiteral(REELSIFT_BUILDER_RELATIVE_DIR));
-}
-
-QString described(const QString &libraryFile)
-{
-    const EngineInfo info = readEngineInfo(libraryFile);
-    if (!info.error.isEmpty())
-        return engineLabel(info);
-    return QStringLiteral("%1 (%2)").arg(engineLabel(info), originText(readEngineOrigin(libraryFile, info.version)));
-}
-
-// The builder's message without its own name in front.
-QString builderMessage(const QByteArray &output)
-{
-    QString text = QString::fromUtf8(output).trimmed();
-    const QString prefix = QStringLiteral("build_archive: ");
-    if (text.startsWith(prefix))
-        text = text.mid(prefix.size());
-    return text.isEmpty() ? QStringLiteral("the archive builder failed") : text;
-}
-
-} // namespace
 
 int printVersion(const QString &libraryFile)
 {
@@ -71,39 +23,49 @@ int printEngine(const QString &libraryFile)
     }
     const EngineOrigin origin = readEngineOrigin(libraryFile, info.version);
     const QString from = origin.kind.isEmpty() ? originText(origin) : QStringLiteral("from ") + originText(origin);
-    Console::out(QStringLiteral("engine yt-dlp %1\n%2\nin %3\n").arg(info.version, from, libraryFile).toUtf8());
+    Console::out(QStringLiteral("engine yt-dlp %1\n%2\nin %3\n"
+                                "'reelsift engine update' brings the newest yt-dlp of Debian's archive\n")
+                     .arg(info.version, from, libraryFile)
+                     .toUtf8());
     return ExitSuccess;
 }
 
+namespace {
+
+int reportInstall(const EngineInstallResult &result)
+{
+    if (!result.ok) {
+        Console::fail(result.error);
+        return ExitFailed;
+    }
+    Console::out(QStringLiteral("old engine %1\nnew engine %2\n").arg(result.before, result.after).toUtf8());
+    return ExitSuccess;
+}
+
+} // namespace
+
 int installEngine(const QString &libraryFile, const QString &source)
 {
-    const QString builderDir = builderFolder();
-    if (!QFileInfo(builderDir + QLatin1Char('/') + QLatin1String(kBuilderModule)).isFile()) {
-        Console::fail(QStringLiteral("cannot install the engine: the archive builder is missing (no %1 in %2)")
-                          .arg(QLatin1String(kBuilderModule), builderDir));
+    return reportInstall(replaceEngine(libraryFile, source));
+}
+
+int updateEngine(const QString &libraryFile, bool checkOnly)
+{
+    const EngineCheckResult check = checkEngine(libraryFile);
+    if (!check.error.isEmpty()) {
+        Console::fail(check.error);
         return ExitFailed;
     }
-    const QString before = described(libraryFile);
-    QProcess builder;
-    builder.setProcessChannelMode(QProcess::MergedChannels);
-    builder.setStandardInputFile(QProcess::nullDevice());
-    builder.start(QStringLiteral(REELSIFT_PYTHON_EXECUTABLE),
-                  {QStringLiteral("-I"), QStringLiteral("-B"), QStringLiteral("-c"), QString::fromUtf8(kReplace),
-                   builderDir, libraryFile, QFileInfo(source).absoluteFilePath()});
-    if (!builder.waitForFinished(kInstallTimeoutMs)) {
-        builder.kill();
-        builder.waitForFinished();
-        Console::fail(QStringLiteral("cannot install the engine: %1 did not finish")
-                          .arg(QStringLiteral(REELSIFT_PYTHON_EXECUTABLE)));
-        return ExitFailed;
-    }
-    if (builder.exitStatus() != QProcess::NormalExit || builder.exitCode() != 0) {
-        Console::fail(QStringLiteral("cannot install the engine from %1: %2")
-                          .arg(source, builderMessage(builder.readAll())));
-        return ExitFailed;
-    }
-    Console::out(QStringLiteral("old engine %1\nnew engine %2\n")
-                     .arg(before, described(libraryFile))
+    Console::out(QStringLiteral("packed engine yt-dlp %1\nnewest engine yt-dlp %2 (Debian %3)\n")
+                     .arg(check.packed, check.newest, check.suite)
                      .toUtf8());
-    return ExitSuccess;
+    if (!check.updateAvailable()) {
+        Console::out(QByteArrayLiteral("the packed engine is up to date\n"));
+        return ExitSuccess;
+    }
+    if (checkOnly) {
+        Console::out(QByteArrayLiteral("an update is available: reelsift engine update\n"));
+        return ExitSuccess;
+    }
+    return reportInstall(updateEngineFromArchive(libraryFile, check));
 }

@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
         return printEngine(libraryFile());
     if (line.options.command == Command::EngineInstall)
         return installEngine(libraryFile(), line.options.engineSource);
+    if (line.options.command == Command::EngineUpdate)
+        return updateEngine(libraryFile(), line.options.engineCheckOnly);
 
     Options options = line.options;
     makePathsAbsolute(options);
