@@ -26,15 +26,24 @@ fail() { echo "fetch-engine: $*" >&2; exit 2; }
 
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [[ -n $codename ]] || fail "no VERSION_CODENAME in /etc/os-release"
-source "$here/debian-entry.sh"
-entry=$(debian_entry "$codename") || fail "no apt source of this machine names the $codename release"
-uris=${entry%%$'\t'*}
-signed=${entry#*$'\t'}
+# REELSIFT_ENGINE_ARCHIVE and REELSIFT_ENGINE_KEYRING name another archive (a
+# local mirror) and the keyring that signs it; its signature is checked all the same.
+if [[ -n ${REELSIFT_ENGINE_ARCHIVE:-} ]]; then
+    [[ -r ${REELSIFT_ENGINE_KEYRING:-} ]] || fail "REELSIFT_ENGINE_ARCHIVE needs REELSIFT_ENGINE_KEYRING, a readable keyring"
+    uris=$REELSIFT_ENGINE_ARCHIVE
+    signed=$REELSIFT_ENGINE_KEYRING
+else
+    source "$here/debian-entry.sh"
+    entry=$(debian_entry "$codename") || fail "no apt source of this machine names the $codename release"
+    uris=${entry%%$'\t'*}
+    signed=${entry#*$'\t'}
+fi
 
 suites=("$codename" "$codename-backports" stable stable-backports testing unstable)
 [[ -z $suite ]] || suites=("$suite")
-# Each choice of suites keeps lists of its own.
-apt=$cache/apt/${suite:-all}
+# Each archive, key and choice of suites keeps lists of its own: apt keeps the
+# lists it has when a new signature fails.
+apt=$cache/apt/$(printf '%s %s %s' "$uris" "$signed" "${suite:-all}" | sha256sum | cut -c1-12)
 mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/parts"
 {
     echo "Types: deb"

@@ -24,6 +24,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script"))
 from archive_layout import layout_faults  # noqa: E402
 from enginepackages import engine_packages, engine_version  # noqa: E402
+import localarchive  # noqa: E402
 
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
@@ -32,8 +33,8 @@ RUN_TIMEOUT = 600
 EXIT_SUCCESS, EXIT_FAILED, EXIT_USAGE = 0, 2, 64
 RECORD = "reelsift-engine.json"
 COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", RECORD)
-# The archive builder, found from the program's folder as ../share/reelsift.
-BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py")
+# The archive builder and the engine fetch, found from the program's folder as ../share/reelsift.
+BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py", "fetch-engine.sh", "debian-entry.sh")
 
 
 def sha256_of(path):
@@ -248,7 +249,10 @@ class Version(EngineTestCase):
 
     def test_usage_errors(self):
         for args, message in [
-            (["engine", "update"], "unknown engine command 'update'"),
+            (["engine", "upgrade"], "unknown engine command 'upgrade'"),
+            (["engine", "update", "now"], "unexpected argument 'now'"),
+            (["engine", "--check"], "--check goes only with 'engine update'"),
+            (["info", "http://127.0.0.1:9/", "--check"], "--check goes only with 'engine update'"),
             (["engine", "install"], "'engine install' needs a folder, wheel or zip program"),
             (["engine", "install", "a", "b"], "unexpected argument 'b'"),
             (["engine", "--json"], "--json does not apply to 'engine'"),
@@ -366,6 +370,109 @@ class Install(EngineTestCase):
                 self.assertEqual(sha256_of(self.library), before)
                 self.assertEqual(self.folder_listing(), sorted(COPIED))
         self.assertJobsRunWith(self.packed)
+
+
+class Update(EngineTestCase):
+    """'engine update [--check]' against a signed archive on 127.0.0.1."""
+
+    NEWER = "2099.01.01"
+
+    def setUp(self):
+        super().setUp()
+        self.root = os.path.join(self.work, "archive")
+        os.makedirs(os.path.join(self.root, "pool"))
+        self.gpg_home = os.path.join(self.work, "gnupg")
+        keyring = localarchive.make_key(self.gpg_home)
+        self.environment["REELSIFT_ENGINE_ARCHIVE"] = self.serve(self.root)
+        self.environment["REELSIFT_ENGINE_KEYRING"] = keyring
+
+    def serve(self, root):
+        archive = localarchive.Archive(root)
+        self.addCleanup(archive.stop)
+        return archive.address
+
+    def publish(self, version, change=None):
+        deb = os.path.join(self.root, "pool", "yt-dlp_%s-1_all.deb" % version)
+        localarchive.make_package(self.packed_dir, version, deb, change)
+        localarchive.write_suite(self.root, [deb], self.gpg_home)
+
+    def check(self):
+        result = self.run_program("engine", "update", "--check")
+        self.assertExit(result, EXIT_SUCCESS)
+        return result.stdout.splitlines()
+
+    def test_check_then_update_then_up_to_date(self):
+        self.publish(self.NEWER)
+        before = sha256_of(self.library)
+        self.assertEqual(self.check(), ["packed engine yt-dlp " + self.packed,
+                                        "newest engine yt-dlp %s (Debian unstable)" % self.NEWER,
+                                        "an update is available: reelsift engine update"])
+        self.assertEqual(sha256_of(self.library), before, "--check changed the library")
+        result = self.run_program("engine", "update")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertTrue(result.stdout.splitlines()[-1].startswith("new engine yt-dlp %s (folder " % self.NEWER),
+                        result.stdout)
+        self.assertEqual(self.run_program("--version").stdout.splitlines()[1], "engine yt-dlp " + self.NEWER)
+        self.assertEqual(self.check()[-1], "the packed engine is up to date")
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertEmbedIndexReady()
+        self.assertJobsRunWith(self.NEWER)
+
+    def test_failures_leave_the_library_as_it_was(self):
+        def broken(package):
+            with open(os.path.join(package, "utils", "__init__.py"), "a", encoding="utf-8") as f:
+                f.write("\ndef broken(:\n")
+
+        self.publish(self.NEWER, broken)
+        before = sha256_of(self.library)
+        cases = [
+            # what goes wrong, environment changes, message
+            ("a package that does not compile", {}, "cannot install the engine from "),
+            ("an archive signed by another key", {"REELSIFT_ENGINE_KEYRING": self.other_keyring()},
+             "is not signed"),
+            ("no archive at the address", {"REELSIFT_ENGINE_ARCHIVE": "http://127.0.0.1:9/"},
+             "is the archive reachable?"),
+        ]
+        for what, changes, message in cases:
+            with self.subTest(what):
+                saved = dict(self.environment)
+                self.environment.update(changes)
+                try:
+                    result = self.run_program("engine", "update")
+                finally:
+                    self.environment = saved
+                self.assertExit(result, EXIT_FAILED)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertEqual(sha256_of(self.library), before)
+                self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertJobsRunWith(self.packed)
+
+    def other_keyring(self):
+        return localarchive.make_key(os.path.join(self.work, "other-gnupg"))
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the program as a user who cannot write the library")
+    def test_a_library_the_user_cannot_write_is_named(self):
+        self.publish(self.NEWER)
+        os.chmod(self.work, 0o755)
+        for root, dirs, files in os.walk(self.work):
+            for name in dirs:
+                os.chmod(os.path.join(root, name), 0o755)
+            for name in files:
+                os.chmod(os.path.join(root, name), os.stat(os.path.join(root, name)).st_mode | 0o444)
+        before = sha256_of(self.library)
+        user_cache = tempfile.mkdtemp(prefix="cache-")
+        self.addCleanup(shutil.rmtree, user_cache, True)
+        os.chown(user_cache, 65534, 65534)
+        self.environment["XDG_CACHE_HOME"] = user_cache
+        self.environment["HOME"] = user_cache
+        result = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 os.path.join(self.folder, "reelsift"), "engine", "update"],
+                                cwd="/", env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=RUN_TIMEOUT)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertIn("cannot update the engine: %s is not writable by you" % self.library, result.stderr)
+        self.assertEqual(sha256_of(self.library), before)
 
 
 if __name__ == "__main__":
