@@ -22,7 +22,7 @@ echo "$engine"
 grep -q '^engine yt-dlp [0-9][0-9.]*$' <<<"$engine"
 grep -q '^from folder /' <<<"$engine"
 grep -qx "in $(realpath "$libdir")/libReelsiftlib.so" <<<"$engine"
-for name in build_archive.py engine_rename.py engine_source.py; do
+for name in build_archive.py engine_rename.py engine_source.py fetch-engine.sh debian-entry.sh; do
     test -f "$work/prefix/share/reelsift/$name"
 done
 if refused=$("$work/prefix/bin/reelsift" engine install "$work/missing" 2>&1); then
