@@ -92,6 +92,18 @@ make_base() {
     mv "$new" "$base" && echo "$stamp" >"$base.key"
 }
 
+# What the root's apt sources hold: nothing of the project may change them.
+apt_sources() {
+    (cd "$1" && find etc/apt/sources.list etc/apt/sources.list.d -type f -print0 2>/dev/null | sort -z \
+        | xargs -0r sha256sum)
+}
+
+sources_unchanged() {
+    local now
+    now=$(apt_sources "$1")
+    [[ $now == "$(cat "$1.sources")" ]] || { echo "the apt sources changed:"; echo "$now"; return 1; }
+}
+
 # A new copy of the base, with the checkout's HEAD cloned into HOME of USER.
 make_root() {
     local root=$1 user=$2 home=/root
@@ -101,7 +113,8 @@ make_root() {
         home=/home/$user
     fi
     git clone --quiet --no-hardlinks "$checkout" "$root$home/reelsift" || return
-    chroot "$root" /usr/bin/chown -R "$user:" "$home/reelsift"
+    chroot "$root" /usr/bin/chown -R "$user:" "$home/reelsift" || return
+    apt_sources "$root" >"$root.sources"
 }
 
 # Runs COMMAND as USER in ROOT, in a login shell with an empty environment
@@ -159,6 +172,7 @@ if ((tests)); then
     step_advice "the README's test command fails on a fresh machine"
     step_shown "root: tools/test.sh" in_root "$as_root" root 'cd ~/reelsift && tools/test.sh'
 fi
+step "root: the system's apt sources are as they were" sources_unchanged "$as_root"
 ((keep)) || rm -rf --one-file-system "$as_root"
 
 # As a user who is not root: the main command names the one command for root.
@@ -183,3 +197,4 @@ command=$(cat "$work/root-command")
 echo "fresh-machine: root command: $command"
 step "user: the root command, as root" in_root "$as_user" root "$command"
 step "user: tools/run.sh" in_root "$as_user" "$user" 'cd ~/reelsift && tools/run.sh && test -z "$(find . ! -user "$USER" -print -quit)"'
+step "user: the system's apt sources are as they were" sources_unchanged "$as_user"

@@ -18,8 +18,10 @@ _step_log() {
         step_log_dir=$(mktemp -d "${TMPDIR:-/tmp}/reelsift-steps.XXXXXX")
     fi
     mkdir -p "$step_log_dir"
+    # Numbered, and short however long the step's name is.
     local name=${1//[^A-Za-z0-9._-]/-}
-    echo "$step_log_dir/$name.log"
+    step_count=$((${step_count:-0} + 1))
+    printf '%s/%02d-%.40s.log\n' "$step_log_dir" "$step_count" "$name"
 }
 
 _step_seconds() {

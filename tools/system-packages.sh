@@ -45,5 +45,5 @@ step_advice "see the lines above; the network or the machine's apt sources may b
 step "update the package lists" apt-get update
 mapfile -t missing < <(missing_packages)
 if ((${#missing[@]})); then
-    step "install ${#missing[@]} packages (${missing[*]})" apt-get install -y --no-install-recommends "${missing[@]}"
+    step "install ${#missing[@]} packages" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
