@@ -94,8 +94,8 @@ make_base() {
 
 # What the root's apt sources hold: nothing of the project may change them.
 apt_sources() {
-    (cd "$1" && find etc/apt/sources.list etc/apt/sources.list.d -type f -print0 2>/dev/null | sort -z \
-        | xargs -0r sha256sum)
+    (cd "$1" && find etc/apt -maxdepth 2 \( -name sources.list -o -path 'etc/apt/sources.list.d/*' \) -type f -print0 \
+        | sort -z | xargs -0r sha256sum)
 }
 
 sources_unchanged() {
