@@ -2,8 +2,10 @@
 
 #include "downloaditem.h"
 #include "downloadlist.h"
+#include "enginedialog.h"
 #include "enginesession.h"
 #include "humanunits.h"
+#include "libraryhome.h"
 #include "libraryrules.h"
 #include "parserjob.h"
 #include "renditiontable.h"
@@ -44,10 +46,11 @@ QString droppedAddress(const QMimeData *data)
 
 } // namespace
 
-MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, QWidget *parent)
+MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, EngineActions engine, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_settings(std::move(settings))
+    , m_engineActions(std::move(engine))
 {
     setWindowTitle(tr("Reelsift"));
     setAcceptDrops(true);
@@ -83,6 +86,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, QWidg
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(m_message, 1);
     menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
+    menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
 
     connect(m_videos, &QListWidget::currentRowChanged, this, &MainWindow::showVideo);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
@@ -240,6 +244,16 @@ void MainWindow::editSettings()
     m_settings = dialog.settings();
     saveSettings(m_settings);
     m_downloads->setParallel(m_settings.parallelDownloads);
+}
+
+EngineDialog *MainWindow::showEngine()
+{
+    if (!m_engineDialog)
+        m_engineDialog = new EngineDialog(libraryFile(), m_engineActions, this);
+    m_engineDialog->show();
+    m_engineDialog->raise();
+    m_engineDialog->activateWindow();
+    return m_engineDialog;
 }
 
 void MainWindow::onDownloadEnded(DownloadItem *item)
