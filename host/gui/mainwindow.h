@@ -20,8 +20,8 @@ class QTableWidget;
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
 // the downloads. Every job runs on a worker of its own; the window only
-// reacts to their signals. The engine's page asks Debian's archive through
-// `engine`.
+// reacts to their signals. The engine's page and the check at start ask
+// Debian's archive through `engine`.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -53,6 +53,7 @@ private:
     void chooseFolder();
     void download();
     void editSettings();
+    void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
 
     const EngineSession &m_session;
@@ -71,5 +72,6 @@ private:
     QPushButton *m_download = nullptr;
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;
+    QLabel *m_engineNotice = nullptr;
     EngineDialog *m_engineDialog = nullptr;
 };

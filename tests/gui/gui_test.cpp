@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
@@ -32,6 +33,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -43,6 +45,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <unistd.h>
 
@@ -761,6 +764,117 @@ private Q_SLOTS:
                  QStringLiteral("Cannot check for an update: cannot ask Debian's archive: %1 is missing").arg(script));
         QCOMPARE(lines.at(1), QStringLiteral("busy 0 update 0 check 1"));
         QVERIFY2(lines.at(2).toInt() < 5000, qPrintable(lines.at(2)));
+    }
+
+    void engineCheckAtStartAtMostOnceADay_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QDateTime>("last");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("due");
+        const QDateTime now(QDate(2026, 3, 29), QTime(9, 30), Qt::UTC);
+        QTest::newRow("off, never checked") << false << QDateTime() << now << false;
+        QTest::newRow("off, checked days ago") << false << now.addDays(-5) << now << false;
+        QTest::newRow("on, never checked") << true << QDateTime() << now << true;
+        QTest::newRow("on, a minute ago") << true << now.addSecs(-60) << now << false;
+        QTest::newRow("on, a second short of a day") << true << now.addSecs(-86399) << now << false;
+        QTest::newRow("on, a day ago") << true << now.addDays(-1) << now << true;
+        QTest::newRow("on, a week ago") << true << now.addDays(-7) << now << true;
+        QTest::newRow("on, yesterday evening") << true << now.addSecs(-14 * 3600) << now << false;
+        QTest::newRow("on, in another zone an hour ago")
+            << true << now.addSecs(-3600).toOffsetFromUtc(5 * 3600) << now << false;
+        QTest::newRow("on, clock set back") << true << now.addSecs(3600) << now << true;
+    }
+
+    void engineCheckAtStartAtMostOnceADay()
+    {
+        QFETCH(bool, on);
+        QFETCH(QDateTime, last);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, due);
+        QCOMPARE(engineCheckDue(on, last, now), due);
+        // The time kept in the settings decides as the one given.
+        GuiSettings kept = settings();
+        kept.checkEngineAtStart = on;
+        kept.lastEngineCheck = last;
+        saveSettings(kept);
+        const GuiSettings read = loadSettings();
+        QCOMPARE(read.checkEngineAtStart, on);
+        QCOMPARE(read.lastEngineCheck, last);
+        QCOMPARE(engineCheckDue(read.checkEngineAtStart, read.lastEngineCheck, now), due);
+    }
+
+    // A window whose settings ask for the check makes it off its thread and
+    // tells of the newer engine; the next start of the day asks nothing.
+    void startCheckTellsOfAnUpdateInTheStatusBar()
+    {
+        auto checks = std::make_shared<std::atomic<int>>(0);
+        auto updates = std::make_shared<std::atomic<int>>(0);
+        EngineActions actions;
+        actions.check = [checks](const QString &file) {
+            ++*checks;
+            return archiveAnswer(file, kNewest, QString());
+        };
+        actions.update = [updates](const QString &, const EngineCheckResult &) {
+            ++*updates;
+            return EngineInstallResult();
+        };
+        GuiSettings wanted = settings();
+        wanted.checkEngineAtStart = true;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        StillnessMeter stillness;
+        auto window = std::make_unique<MainWindow>(*m_session, wanted, actions);
+        window->show();
+        const QDateTime kept = loadSettings().lastEngineCheck;
+        QVERIFY2(kept.isValid() && kept >= started.addSecs(-1) && kept <= QDateTime::currentDateTimeUtc(),
+                 qPrintable(kept.toString(Qt::ISODateWithMs)));
+        auto *notice = window->findChild<QLabel *>(QStringLiteral("engineNotice"));
+        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+        QCOMPARE(notice->text(), QStringLiteral("yt-dlp %1 is available (Debian unstable) (packed: yt-dlp %2); "
+                                                "Engine... in the menu updates it")
+                                     .arg(kNewest, packedVersion()));
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        QCOMPARE(checks->load(), 1);
+        QVERIFY(stillness.longestMs() < 1000);
+        window.reset();
+
+        // Started again the same day, and with the check turned off.
+        GuiSettings off = loadSettings();
+        off.checkEngineAtStart = false;
+        off.lastEngineCheck = {};
+        for (const GuiSettings &again : {loadSettings(), off}) {
+            window = std::make_unique<MainWindow>(*m_session, again, actions);
+            window->show();
+            QTest::qWait(kArchiveDelayMs + 500);
+            QCOMPARE(checks->load(), 1);
+            QVERIFY(!window->findChild<QLabel *>(QStringLiteral("engineNotice"))->isVisible());
+        }
+        QCOMPARE(loadSettings().lastEngineCheck, kept);
+        QCOMPARE(updates->load(), 0); // never updated unasked
+    }
+
+    void settingsDialogKeepsTheStartCheckChoice()
+    {
+        GuiSettings given = settings();
+        QVERIFY(!given.checkEngineAtStart);
+        given.lastEngineCheck = QDateTime(QDate(2026, 3, 28), QTime(8, 0), Qt::UTC);
+        SettingsDialog dialog(given, m_window.get());
+        dialog.show();
+        auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkEngineAtStart"));
+        QVERIFY(box && !box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.settings().checkEngineAtStart);
+        QCOMPARE(dialog.settings().lastEngineCheck, given.lastEngineCheck);
+        saveSettings(dialog.settings());
+        QVERIFY(loadSettings().checkEngineAtStart);
+        QCOMPARE(loadSettings().lastEngineCheck, given.lastEngineCheck);
+        // Off unless chosen.
+        QSettings().clear();
+        QVERIFY(!loadSettings().checkEngineAtStart);
+        QVERIFY(!loadSettings().lastEngineCheck.isValid());
     }
 };
 
