@@ -16,6 +16,9 @@ GuiSettings loadSettings()
         store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
             .toString());
     s.parallelDownloads = qBound(1, store.value(QStringLiteral("parallelDownloads"), 2).toInt(), 8);
+    s.checkEngineAtStart = store.value(QStringLiteral("checkEngineAtStart"), false).toBool();
+    s.lastEngineCheck =
+        QDateTime::fromString(store.value(QStringLiteral("lastEngineCheck")).toString(), Qt::ISODateWithMs);
     return s;
 }
 
@@ -28,4 +31,6 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("ffmpeg"), s.ffmpeg);
     store.setValue(QStringLiteral("destination"), s.destination);
     store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
+    store.setValue(QStringLiteral("checkEngineAtStart"), s.checkEngineAtStart);
+    store.setValue(QStringLiteral("lastEngineCheck"), s.lastEngineCheck.toUTC().toString(Qt::ISODateWithMs));
 }

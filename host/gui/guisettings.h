@@ -2,6 +2,7 @@
 
 #include "hostfolders.h"
 
+#include <QDateTime>
 #include <QString>
 
 // What the desktop program remembers between runs (QSettings).
@@ -12,6 +13,8 @@ struct GuiSettings {
     QString ffmpeg;           // the program that merges a pair
     QString destination;      // the last download folder
     int parallelDownloads = 2;
+    bool checkEngineAtStart = false; // ask Debian's archive for a newer engine
+    QDateTime lastEngineCheck;       // when the program last asked at start; invalid for never
 };
 
 GuiSettings loadSettings();

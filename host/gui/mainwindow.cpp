@@ -2,9 +2,12 @@
 
 #include "downloaditem.h"
 #include "downloadlist.h"
+#include "enginedialog.h"
 #include "enginesession.h"
 #include "humanunits.h"
+#include "libraryhome.h"
 #include "libraryrules.h"
+#include "offthread.h"
 #include "parserjob.h"
 #include "renditiontable.h"
 #include "safefilename.h"
@@ -44,10 +47,11 @@ QString droppedAddress(const QMimeData *data)
 
 } // namespace
 
-MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, QWidget *parent)
+MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, EngineActions engine, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_settings(std::move(settings))
+    , m_engineActions(std::move(engine))
 {
     setWindowTitle(tr("Reelsift"));
     setAcceptDrops(true);
@@ -82,11 +86,18 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, QWidg
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(m_message, 1);
+    m_engineNotice = new QLabel(this);
+    m_engineNotice->setObjectName(QStringLiteral("engineNotice"));
+    m_engineNotice->setTextFormat(Qt::PlainText);
+    m_engineNotice->hide();
+    statusBar()->addPermanentWidget(m_engineNotice);
     menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
+    menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
 
     connect(m_videos, &QListWidget::currentRowChanged, this, &MainWindow::showVideo);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
     resize(900, 760);
+    checkEngineIfDue();
 }
 
 QWidget *MainWindow::makeFinder()
@@ -240,6 +251,37 @@ void MainWindow::editSettings()
     m_settings = dialog.settings();
     saveSettings(m_settings);
     m_downloads->setParallel(m_settings.parallelDownloads);
+}
+
+EngineDialog *MainWindow::showEngine()
+{
+    if (!m_engineDialog)
+        m_engineDialog = new EngineDialog(libraryFile(), m_engineActions, this);
+    m_engineDialog->show();
+    m_engineDialog->raise();
+    m_engineDialog->activateWindow();
+    return m_engineDialog;
+}
+
+// The time is kept before the answer comes: an archive that does not answer
+// is not asked again at every start of the day either. Only news is shown;
+// the update itself waits for the user.
+void MainWindow::checkEngineIfDue()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!engineCheckDue(m_settings.checkEngineAtStart, m_settings.lastEngineCheck, now))
+        return;
+    m_settings.lastEngineCheck = now;
+    saveSettings(m_settings);
+    runOffThread(
+        this, [check = m_engineActions.check, file = libraryFile()] { return check(file); },
+        [this](const EngineCheckResult &result) {
+            if (!result.updateAvailable())
+                return;
+            m_engineNotice->setText(tr("%1 (packed: yt-dlp %2); Engine... in the menu updates it")
+                                        .arg(availableUpdateText(result), result.packed));
+            m_engineNotice->show();
+        });
 }
 
 void MainWindow::onDownloadEnded(DownloadItem *item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enginecheck.h"
 #include "guisettings.h"
 #include "mediarecords.h"
 
@@ -7,6 +8,7 @@
 
 class DownloadItem;
 class DownloadList;
+class EngineDialog;
 class EngineSession;
 class ParserJob;
 class QLabel;
@@ -18,17 +20,21 @@ class QTableWidget;
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
 // the downloads. Every job runs on a worker of its own; the window only
-// reacts to their signals.
+// reacts to their signals. The engine's page and the check at start ask
+// Debian's archive through `engine`.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(const EngineSession &session, GuiSettings settings, QWidget *parent = nullptr);
+    MainWindow(const EngineSession &session, GuiSettings settings, EngineActions engine = {},
+               QWidget *parent = nullptr);
 
     // Finds the videos at `address`, as Find does.
     void find(const QString &address);
     const QList<VideoRecord> &records() const { return m_records; }
     DownloadList *downloads() const { return m_downloads; }
+    // The engine's page, shown as the menu shows it.
+    EngineDialog *showEngine();
 
 Q_SIGNALS:
     // A find ended, with or without videos.
@@ -47,10 +53,12 @@ private:
     void chooseFolder();
     void download();
     void editSettings();
+    void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
 
     const EngineSession &m_session;
     GuiSettings m_settings;
+    const EngineActions m_engineActions;
     ParserJob *m_parser = nullptr;
     QList<VideoRecord> m_records;
     bool m_closing = false;
@@ -64,4 +72,6 @@ private:
     QPushButton *m_download = nullptr;
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;
+    QLabel *m_engineNotice = nullptr;
+    EngineDialog *m_engineDialog = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "proxyaddress.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -33,6 +34,9 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     m_parallel->setObjectName(QStringLiteral("parallelDownloads"));
     m_parallel->setRange(1, 8);
     m_parallel->setValue(settings.parallelDownloads);
+    m_checkEngine = new QCheckBox(tr("Check for engine updates at start (at most once a day)"), this);
+    m_checkEngine->setObjectName(QStringLiteral("checkEngineAtStart"));
+    m_checkEngine->setChecked(settings.checkEngineAtStart);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
@@ -47,6 +51,7 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     form->addRow(tr("Log folder (from the next start):"), m_log);
     form->addRow(tr("ffmpeg program:"), m_ffmpeg);
     form->addRow(tr("Downloads at once:"), m_parallel);
+    form->addRow(m_checkEngine);
     form->addRow(m_error);
     form->addRow(buttons);
 }
@@ -67,5 +72,6 @@ void SettingsDialog::accept()
     m_settings.logFolder = folderText(m_log->text().trimmed());
     m_settings.ffmpeg = m_ffmpeg->text().trimmed();
     m_settings.parallelDownloads = m_parallel->value();
+    m_settings.checkEngineAtStart = m_checkEngine->isChecked();
     QDialog::accept();
 }

@@ -4,11 +4,13 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-// Proxy, folders, ffmpeg and how many downloads run at once.
+// Proxy, folders, ffmpeg, how many downloads run at once and whether the
+// program looks for a newer engine at start.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -27,5 +29,6 @@ private:
     QLineEdit *m_log = nullptr;
     QLineEdit *m_ffmpeg = nullptr;
     QSpinBox *m_parallel = nullptr;
+    QCheckBox *m_checkEngine = nullptr;
     QLabel *m_error = nullptr;
 };

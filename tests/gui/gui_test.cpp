@@ -4,12 +4,19 @@
 
 #include "downloaditem.h"
 #include "downloadlist.h"
+#include "enginedialog.h"
+#include "engineorigin.h"
+#include "enginepage.h"
 #include "enginesession.h"
+#include "engineversion.h"
 #include "guisettings.h"
+#include "libraryhome.h"
 #include "mainwindow.h"
 #include "settingsdialog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
@@ -21,8 +28,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -30,9 +41,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <unistd.h>
 
@@ -86,6 +99,101 @@ QStringList streamTypes(const QString &file)
     if (!probe.waitForFinished(30000))
         return {};
     return QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Stand-ins for Debian's archive, the one step of an engine check or update
+// that the tests cannot make: as slow as an archive, they answer as the
+// fetch script would. Everything else is the kit's own.
+constexpr int kArchiveDelayMs = 1500;
+const QString kNewest = QStringLiteral("2099.01.01");
+
+EngineCheckResult archiveAnswer(const QString &libraryFile, const QString &newest, const QString &error)
+{
+    QThread::msleep(kArchiveDelayMs);
+    EngineCheckResult result;
+    result.packed = readEngineInfo(libraryFile).version;
+    result.newest = error.isEmpty() ? newest : QString();
+    result.suite = error.isEmpty() ? QStringLiteral("unstable") : QString();
+    result.error = error;
+    return result;
+}
+
+EngineActions slowArchive(const QString &newest, const QString &checkError = {}, const QString &updateError = {})
+{
+    EngineActions actions;
+    actions.check = [newest, checkError](const QString &file) { return archiveAnswer(file, newest, checkError); };
+    actions.update = [updateError](const QString &, const EngineCheckResult &) {
+        QThread::msleep(kArchiveDelayMs);
+        EngineInstallResult result;
+        result.error = updateError;
+        return result;
+    };
+    return actions;
+}
+
+QString packedVersion()
+{
+    return readEngineInfo(libraryFile()).version;
+}
+
+// The longest time the event loop stood still while it ran.
+class StillnessMeter
+{
+public:
+    StillnessMeter()
+    {
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longest = qMax(m_longest, m_clock.elapsed() - m_last);
+            m_last = m_clock.elapsed();
+        });
+        m_clock.start();
+        m_ticker.start(20);
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// What a page shows while it waits for the archive: the step in words, no
+// button to press.
+void verifyBusy(EnginePage &page, const QString &step)
+{
+    QVERIFY(page.isBusy());
+    QVERIFY(page.findChild<QProgressBar *>(QStringLiteral("busy"))->isVisible());
+    QVERIFY2(page.findChild<QLabel *>(QStringLiteral("step"))->text().contains(step),
+             qPrintable(page.findChild<QLabel *>(QStringLiteral("step"))->text()));
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("checkEngine"))->isEnabled());
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("updateEngine"))->isEnabled());
+    QVERIFY(page.findChild<QLabel *>(QStringLiteral("outcome"))->text().isEmpty());
+}
+
+// And once the answer came: the outcome, shown as plain text.
+QString idleOutcome(EnginePage &page)
+{
+    if (page.isBusy() || page.findChild<QProgressBar *>(QStringLiteral("busy"))->isVisible()
+        || !page.findChild<QPushButton *>(QStringLiteral("checkEngine"))->isEnabled()
+        || !page.findChild<QLabel *>(QStringLiteral("step"))->text().isEmpty())
+        return QStringLiteral("(still busy)");
+    auto *outcome = page.findChild<QLabel *>(QStringLiteral("outcome"));
+    return outcome->textFormat() == Qt::PlainText ? outcome->text() : QStringLiteral("(not plain text)");
+}
+
+bool clickAndWait(EnginePage &page, const char *button, int timeoutMs)
+{
+    QSignalSpy finished(&page, &EnginePage::finished);
+    QTest::mouseClick(page.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    return finished.wait(timeoutMs);
+}
+
+QString copyFolder(const QString &from, const QString &to)
+{
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
+    return copy.waitForFinished(60000) && copy.exitCode() == 0 ? to : QString();
 }
 
 void saveScreenshot(QWidget *window, const char *name)
@@ -474,6 +582,299 @@ private Q_SLOTS:
         QCOMPARE(item->state(), DownloadItem::State::Stopped);
         QCOMPARE(m_window->downloads()->activeCount(), 0);
         QVERIFY(QFileInfo(item->resultFile()).size() > 0); // kept for a resume
+    }
+
+    // The page, as the menu opens it, names the engine in the build's
+    // library and fits a small screen.
+    void enginePageShowsThePackedEngine()
+    {
+        m_window->resize(800, 600);
+        QAction *action = m_window->menuBar()->findChild<QAction *>(QStringLiteral("engine"));
+        QVERIFY(action);
+        action->trigger();
+        auto *dialog = m_window->findChild<EngineDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const EngineInfo info = readEngineInfo(libraryFile());
+        QVERIFY2(info.error.isEmpty(), qPrintable(info.error));
+        QFile versionModule(qEnvironmentVariable("REELSIFT_ENGINE_DIR") + QStringLiteral("/version.py"));
+        QVERIFY(versionModule.open(QIODevice::ReadOnly));
+        QVERIFY(versionModule.readAll().contains(QStringLiteral("__version__ = '%1'").arg(info.version).toUtf8()));
+
+        auto *version = dialog->findChild<QLabel *>(QStringLiteral("engineVersion"));
+        QCOMPARE(version->text(), QStringLiteral("yt-dlp ") + info.version);
+        QCOMPARE(version->textFormat(), Qt::PlainText);
+        const QString origin = originText(readEngineOrigin(libraryFile(), info.version));
+        QVERIFY2(origin.startsWith(QLatin1String("folder ")), qPrintable(origin));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("engineOrigin"))->text(), origin);
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("libraryFile"))->text(), libraryFile());
+        auto *check = dialog->findChild<QPushButton *>(QStringLiteral("checkEngine"));
+        QVERIFY(check->isVisible() && check->isEnabled());
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("updateEngine"))->isVisible());
+        QVERIFY(!dialog->findChild<QProgressBar *>(QStringLiteral("busy"))->isVisible());
+        QVERIFY(dialog->sizeHint().width() <= 800 && dialog->sizeHint().height() <= 600);
+        QVERIFY(dialog->width() <= 800 && dialog->height() <= 600);
+        saveScreenshot(dialog, "gui-engine-page.png");
+
+        // Closed, it is only hidden; the menu brings the same page back.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(m_window->showEngine(), dialog);
+        QVERIFY(dialog->isVisible());
+    }
+
+    // The whole flow on a copy of the library: the check finds a newer engine,
+    // the update installs it with the kit, and the window answers meanwhile.
+    void engineCheckFindsAnUpdateAndInstallsIt()
+    {
+        const QString folder = m_work.path() + QStringLiteral("/library/");
+        QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"libReelsiftlib.so", "libDownloadCallback.so", "reelsift-engine.json"})
+            QVERIFY(QFile::copy(QFileInfo(libraryFile()).path() + QLatin1Char('/') + QLatin1String(name),
+                                folder + QLatin1String(name)));
+        const QString library = folder + QStringLiteral("libReelsiftlib.so");
+        // The newer engine: the packed one under another version.
+        const QString newer =
+            copyFolder(qEnvironmentVariable("REELSIFT_ENGINE_DIR"), m_work.path() + QStringLiteral("/yt_dlp"));
+        QVERIFY(!newer.isEmpty());
+        QFile versionModule(newer + QStringLiteral("/version.py"));
+        QVERIFY(versionModule.open(QIODevice::ReadOnly));
+        QString module = QString::fromUtf8(versionModule.readAll());
+        versionModule.close();
+        const QRegularExpression versionLine(QStringLiteral("^__version__ = '[^']*'$"),
+                                             QRegularExpression::MultilineOption);
+        module.replace(versionLine, QStringLiteral("__version__ = '%1'").arg(kNewest));
+        QVERIFY(versionModule.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        versionModule.write(module.toUtf8());
+        versionModule.close();
+
+        EngineActions actions = slowArchive(kNewest);
+        // Only the fetch is left out: the archive's package is the folder above.
+        actions.update = [newer](const QString &file, const EngineCheckResult &) {
+            QThread::msleep(kArchiveDelayMs);
+            return replaceEngine(file, newer);
+        };
+        EnginePage page(library, actions);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString packed = packedVersion();
+        StillnessMeter stillness;
+
+        QSignalSpy finished(&page, &EnginePage::finished);
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("checkEngine")), Qt::LeftButton);
+        verifyBusy(page, QStringLiteral("Asking Debian's archive"));
+        QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("updateEngine"))->isVisible());
+        page.check(); // a second request while one runs is not taken
+        QVERIFY(finished.wait(30000));
+        QTest::qWait(kArchiveDelayMs + 500);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(idleOutcome(page),
+                 QStringLiteral("yt-dlp %1 is available (Debian unstable); the packed engine is yt-dlp %2.")
+                     .arg(kNewest, packed));
+        auto *update = page.findChild<QPushButton *>(QStringLiteral("updateEngine"));
+        QVERIFY(update->isVisible() && update->isEnabled());
+
+        QTest::mouseClick(update, Qt::LeftButton);
+        verifyBusy(page, QStringLiteral("Fetching yt-dlp %1").arg(kNewest));
+        QVERIFY(finished.wait(180000));
+        const QString outcome = idleOutcome(page);
+        QVERIFY2(outcome.startsWith(QStringLiteral("Updated from yt-dlp %1 (folder ").arg(packed)),
+                 qPrintable(outcome));
+        QVERIFY2(outcome.contains(QStringLiteral(" to yt-dlp %1 (folder %2).\n").arg(kNewest, newer)),
+                 qPrintable(outcome));
+        QVERIFY(outcome.contains(QLatin1String("Start the program again")));
+        QCOMPARE(readEngineInfo(library).version, kNewest);
+        QCOMPARE(packedVersion(), packed); // the build's own library is untouched
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("engineVersion"))->text(),
+                 QStringLiteral("yt-dlp %1, used from the next start").arg(kNewest));
+        QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("engineOrigin"))->text(),
+                 QStringLiteral("folder ") + newer);
+        QVERIFY(!update->isVisible());
+        QVERIFY2(stillness.longestMs() < 1000,
+                 qPrintable(QStringLiteral("the window stood still for %1 ms").arg(stillness.longestMs())));
+    }
+
+    void engineOutcomesShowInPlainWords_data()
+    {
+        QTest::addColumn<QString>("newest");
+        QTest::addColumn<QString>("checkError");
+        QTest::addColumn<QString>("updateError");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("updateShown");
+        const QString unreachable = QStringLiteral("no yt-dlp in trixie stable of http://archive.invalid/debian "
+                                                   "(is the archive reachable?): <b>E:</b> no answer");
+        QTest::newRow("archive not reachable") << kNewest << unreachable << QString()
+                                               << QStringLiteral("Cannot check for an update: ") + unreachable << false;
+        const QString upToDate =
+            QStringLiteral("The packed engine yt-dlp %1 is up to date: Debian's newest is yt-dlp %2 (unstable).");
+        QTest::newRow("up to date") << packedVersion() << QString() << QString()
+                                    << upToDate.arg(packedVersion(), packedVersion()) << false;
+        QTest::newRow("older in the archive") << QStringLiteral("2000.01.01") << QString() << QString()
+                                              << upToDate.arg(packedVersion(), QStringLiteral("2000.01.01")) << false;
+        const QString fetchFailed =
+            QStringLiteral("cannot fetch yt-dlp %1: <i>the archive did not answer in time</i>").arg(kNewest);
+        QTest::newRow("fetch fails") << kNewest << QString() << fetchFailed
+                                     << fetchFailed + QStringLiteral("\nThe library file is as it was.") << true;
+    }
+
+    void engineOutcomesShowInPlainWords()
+    {
+        QFETCH(QString, newest);
+        QFETCH(QString, checkError);
+        QFETCH(QString, updateError);
+        QFETCH(QString, outcome);
+        QFETCH(bool, updateShown);
+        const QByteArray before = sha256(libraryFile());
+        EnginePage page(libraryFile(), slowArchive(newest, checkError, updateError));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(clickAndWait(page, "checkEngine", 30000));
+        if (!updateError.isEmpty())
+            QVERIFY(clickAndWait(page, "updateEngine", 30000));
+        QCOMPARE(idleOutcome(page), outcome);
+        auto *update = page.findChild<QPushButton *>(QStringLiteral("updateEngine"));
+        QCOMPARE(update->isVisible(), updateShown);
+        if (updateShown)
+            QVERIFY(update->isEnabled()); // a failed update may be tried again
+        QCOMPARE(sha256(libraryFile()), before);
+    }
+
+    // The kit's own check, made by a copy of the program that finds no fetch
+    // script beside it: the page says so at once.
+    void checkWithoutTheFetchScriptNamesIt()
+    {
+        QTemporaryDir elsewhere;
+        const QString bin = elsewhere.path() + QStringLiteral("/bin/");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/enginepage_probe"),
+                            bin + QStringLiteral("enginepage_probe")));
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        probe.setProcessEnvironment(environment);
+        probe.start(bin + QStringLiteral("enginepage_probe"), QStringList());
+        QVERIFY(probe.waitForFinished(90000));
+        QVERIFY2(probe.exitCode() == 0, probe.readAllStandardError().constData());
+        const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        const QString script =
+            QDir::cleanPath(QFileInfo(bin).canonicalFilePath() + QLatin1Char('/')
+                            + QStringLiteral(REELSIFT_BUILDER_RELATIVE_DIR) + QStringLiteral("/fetch-engine.sh"));
+        QCOMPARE(lines.at(0),
+                 QStringLiteral("Cannot check for an update: cannot ask Debian's archive: %1 is missing").arg(script));
+        QCOMPARE(lines.at(1), QStringLiteral("busy 0 update 0 check 1"));
+        QVERIFY2(lines.at(2).toInt() < 5000, qPrintable(lines.at(2)));
+    }
+
+    void engineCheckAtStartAtMostOnceADay_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QDateTime>("last");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("due");
+        const QDateTime now(QDate(2026, 3, 29), QTime(9, 30), Qt::UTC);
+        QTest::newRow("off, never checked") << false << QDateTime() << now << false;
+        QTest::newRow("off, checked days ago") << false << now.addDays(-5) << now << false;
+        QTest::newRow("on, never checked") << true << QDateTime() << now << true;
+        QTest::newRow("on, a minute ago") << true << now.addSecs(-60) << now << false;
+        QTest::newRow("on, a second short of a day") << true << now.addSecs(-86399) << now << false;
+        QTest::newRow("on, a day ago") << true << now.addDays(-1) << now << true;
+        QTest::newRow("on, a week ago") << true << now.addDays(-7) << now << true;
+        QTest::newRow("on, yesterday evening") << true << now.addSecs(-14 * 3600) << now << false;
+        QTest::newRow("on, in another zone an hour ago")
+            << true << now.addSecs(-3600).toOffsetFromUtc(5 * 3600) << now << false;
+        QTest::newRow("on, clock set back") << true << now.addSecs(3600) << now << true;
+    }
+
+    void engineCheckAtStartAtMostOnceADay()
+    {
+        QFETCH(bool, on);
+        QFETCH(QDateTime, last);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, due);
+        QCOMPARE(engineCheckDue(on, last, now), due);
+        // The time kept in the settings decides as the one given.
+        GuiSettings kept = settings();
+        kept.checkEngineAtStart = on;
+        kept.lastEngineCheck = last;
+        saveSettings(kept);
+        const GuiSettings read = loadSettings();
+        QCOMPARE(read.checkEngineAtStart, on);
+        QCOMPARE(read.lastEngineCheck, last);
+        QCOMPARE(engineCheckDue(read.checkEngineAtStart, read.lastEngineCheck, now), due);
+    }
+
+    // A window whose settings ask for the check makes it off its thread and
+    // tells of the newer engine; the next start of the day asks nothing.
+    void startCheckTellsOfAnUpdateInTheStatusBar()
+    {
+        auto checks = std::make_shared<std::atomic<int>>(0);
+        auto updates = std::make_shared<std::atomic<int>>(0);
+        EngineActions actions;
+        actions.check = [checks](const QString &file) {
+            ++*checks;
+            return archiveAnswer(file, kNewest, QString());
+        };
+        actions.update = [updates](const QString &, const EngineCheckResult &) {
+            ++*updates;
+            return EngineInstallResult();
+        };
+        GuiSettings wanted = settings();
+        wanted.checkEngineAtStart = true;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        StillnessMeter stillness;
+        auto window = std::make_unique<MainWindow>(*m_session, wanted, actions);
+        window->show();
+        const QDateTime kept = loadSettings().lastEngineCheck;
+        QVERIFY2(kept.isValid() && kept >= started.addSecs(-1) && kept <= QDateTime::currentDateTimeUtc(),
+                 qPrintable(kept.toString(Qt::ISODateWithMs)));
+        auto *notice = window->findChild<QLabel *>(QStringLiteral("engineNotice"));
+        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+        QCOMPARE(notice->text(), QStringLiteral("yt-dlp %1 is available (Debian unstable) (packed: yt-dlp %2); "
+                                                "Engine... in the menu updates it")
+                                     .arg(kNewest, packedVersion()));
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        QCOMPARE(checks->load(), 1);
+        QVERIFY(stillness.longestMs() < 1000);
+        window.reset();
+
+        // Started again the same day, and with the check turned off.
+        GuiSettings off = loadSettings();
+        off.checkEngineAtStart = false;
+        off.lastEngineCheck = {};
+        for (const GuiSettings &again : {loadSettings(), off}) {
+            window = std::make_unique<MainWindow>(*m_session, again, actions);
+            window->show();
+            QTest::qWait(kArchiveDelayMs + 500);
+            QCOMPARE(checks->load(), 1);
+            QVERIFY(!window->findChild<QLabel *>(QStringLiteral("engineNotice"))->isVisible());
+        }
+        QCOMPARE(loadSettings().lastEngineCheck, kept);
+        QCOMPARE(updates->load(), 0); // never updated unasked
+    }
+
+    void settingsDialogKeepsTheStartCheckChoice()
+    {
+        GuiSettings given = settings();
+        QVERIFY(!given.checkEngineAtStart);
+        given.lastEngineCheck = QDateTime(QDate(2026, 3, 28), QTime(8, 0), Qt::UTC);
+        SettingsDialog dialog(given, m_window.get());
+        dialog.show();
+        auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("checkEngineAtStart"));
+        QVERIFY(box && !box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.settings().checkEngineAtStart);
+        QCOMPARE(dialog.settings().lastEngineCheck, given.lastEngineCheck);
+        saveSettings(dialog.settings());
+        QVERIFY(loadSettings().checkEngineAtStart);
+        QCOMPARE(loadSettings().lastEngineCheck, given.lastEngineCheck);
+        // Off unless chosen.
+        QSettings().clear();
+        QVERIFY(!loadSettings().checkEngineAtStart);
+        QVERIFY(!loadSettings().lastEngineCheck.isValid());
     }
 };
 
