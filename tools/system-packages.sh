@@ -13,7 +13,7 @@ packages=(
     qtbase5-dev libqt5gui5 python3-dev zlib1g-dev ffmpeg
     fonts-dejavu-core
     libgtest-dev clang libclang-rt-14-dev llvm-14
-    nginx-light tinyproxy curl time openssl gpg
+    nginx-light tinyproxy curl time openssl gpg gpg-agent
     # What Debian's yt-dlp package depends on, which the engine imports.
     python3-certifi python3-mutagen python3-pycryptodome python3-requests python3-urllib3 python3-websockets
 )

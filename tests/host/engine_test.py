@@ -382,6 +382,7 @@ class Update(EngineTestCase):
         self.root = os.path.join(self.work, "archive")
         os.makedirs(os.path.join(self.root, "pool"))
         self.gpg_home = os.path.join(self.work, "gnupg")
+        self.addCleanup(localarchive.stop_agent, self.gpg_home)
         keyring = localarchive.make_key(self.gpg_home)
         self.environment["REELSIFT_ENGINE_ARCHIVE"] = self.serve(self.root)
         self.environment["REELSIFT_ENGINE_KEYRING"] = keyring
@@ -449,7 +450,9 @@ class Update(EngineTestCase):
         self.assertJobsRunWith(self.packed)
 
     def other_keyring(self):
-        return localarchive.make_key(os.path.join(self.work, "other-gnupg"))
+        home = os.path.join(self.work, "other-gnupg")
+        self.addCleanup(localarchive.stop_agent, home)
+        return localarchive.make_key(home)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run the program as a user who cannot write the library")
     def test_a_library_the_user_cannot_write_is_named(self):

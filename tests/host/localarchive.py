@@ -17,7 +17,16 @@ TIMEOUT = 120
 
 
 def run(command, input=b""):
-    return subprocess.run(command, check=True, capture_output=True, timeout=TIMEOUT, input=input)
+    done = subprocess.run(command, capture_output=True, timeout=TIMEOUT, input=input)
+    if done.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (" ".join(command), done.returncode,
+                                                     done.stderr.decode(errors="replace").strip()))
+    return done
+
+
+def stop_agent(home):
+    """Ends the gpg-agent that key generation started for `home`."""
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True, timeout=TIMEOUT)
 
 
 def make_key(home):
