@@ -43,6 +43,22 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
+QString writeRuntimeStandIn(const QString &folder, const QString &name, const QByteArray &versionText)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    writeWholeFile(path, QByteArray("#!/bin/sh\n"
+                                    "printf '%s %s\\n' \"${0##*/}\" \"$*\" >> \"${0%/*}/calls\"\n"
+                                    "cat <<'EOF'\n")
+                             + versionText + QByteArray("\nEOF\n"));
+    EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    return path;
+}
+
+QStringList runtimeCalls(const QString &folder)
+{
+    return QString::fromUtf8(readWholeFile(folder + QStringLiteral("/calls"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
                       const QString &workingFolder, int timeoutMs)
 {
