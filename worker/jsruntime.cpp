@@ -58,17 +58,18 @@ JsRuntime readJsRuntime(const QString &text, const QDir &base, QString *error)
     if (program.isEmpty())
         return refused(error, QStringLiteral("needs a program"));
 
-    const QFileInfo file(base.absoluteFilePath(program));
+    if (named && !isRuntimeKey(head.toLower()))
+        return refused(error, QStringLiteral("names '%1', not one of %2").arg(head, knownKeys()));
+    const QFileInfo file(QDir::cleanPath(base.absoluteFilePath(program)));
+    if (!file.isFile() || !file.isExecutable())
+        return refused(error, QStringLiteral("is not an executable file: %1").arg(file.filePath()));
     const QString key = named ? head.toLower() : keyOfProgram(file.fileName());
-    if (named && !isRuntimeKey(key))
-        return refused(error, QStringLiteral("is not one the engine knows: '%1' (it knows %2)").arg(head, knownKeys()));
     if (key.isEmpty()) {
-        return refused(error, QStringLiteral("cannot be told from the program's name '%1'; give it as RUNTIME:PATH (%2)")
+        return refused(error, QStringLiteral("cannot be told from the program's name '%1'; name it as RUNTIME:PATH, "
+                                             "RUNTIME one of %2")
                                   .arg(file.fileName(), knownKeys()));
     }
-    if (!file.isFile() || !file.isExecutable())
-        return refused(error, QStringLiteral("is not an executable file: %1").arg(file.absoluteFilePath()));
-    return {key, QDir::cleanPath(file.absoluteFilePath())};
+    return {key, file.filePath()};
 }
 
 QString jsRuntimeText(const JsRuntime &runtime)
