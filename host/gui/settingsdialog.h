@@ -8,7 +8,8 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-// Proxy, folders, ffmpeg and how many downloads run at once.
+// Proxy, folders, ffmpeg, the JavaScript runtime and how many downloads run
+// at once.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ private:
     QLineEdit *m_thumbnails = nullptr;
     QLineEdit *m_log = nullptr;
     QLineEdit *m_ffmpeg = nullptr;
+    QLineEdit *m_jsRuntime = nullptr;
     QSpinBox *m_parallel = nullptr;
     QLabel *m_error = nullptr;
 };
