@@ -948,7 +948,7 @@ class JsRuntime(HostTestCase):
         self.assertEqual(self.calls(), ["node --version"])
         log = self.log_text()
         self.assertIn('engine options:{"js_runtimes":{"node":{"path":"%s"}}}' % node, log)
-        self.assertIn("JS runtime for this job: node 22.11.0 at %s\n" % node, log)
+        self.assertIn("\nengine: JS runtime for this job: node 22.11.0 at %s\n" % node, log)
         self.assertNotIn("JS runtime for this job", result.stdout + result.stderr)
 
     def test_get_names_the_runtime_to_both_jobs(self):
@@ -963,7 +963,7 @@ class JsRuntime(HostTestCase):
         self.assertEqual(self.calls(), ["qjs --help"])
         log = self.log_text()
         self.assertEqual(log.count('engine options:{"js_runtimes":{"quickjs":{"path":"%s"}}}' % qjs), 2, log)
-        self.assertIn("JS runtime for this job: quickjs 2024-01-13 at %s\n" % qjs, log)
+        self.assertIn("\nengine: JS runtime for this job: quickjs 2024-01-13 at %s\n" % qjs, log)
 
     def test_help_names_the_option(self):
         result = self.run_program("--help")
