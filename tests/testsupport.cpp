@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -57,6 +58,26 @@ QString writeRuntimeStandIn(const QString &folder, const QString &name, const QB
 QStringList runtimeCalls(const QString &folder)
 {
     return QString::fromUtf8(readWholeFile(folder + QStringLiteral("/calls"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList packedEngineJsRuntimes()
+{
+    static const QStringList keys = [] {
+        const ProgramRun run = runProgram(
+            QStringLiteral(REELSIFT_PYTHON),
+            {QStringLiteral("-I"), QStringLiteral("-c"),
+             QStringLiteral("import sys; sys.path.insert(0, sys.argv[1]); import ReelsiftDll\n"
+                            "try:\n"
+                            "    from ReelsiftDll.globals import supported_js_runtimes\n"
+                            "except ImportError:\n"
+                            "    supported_js_runtimes = None\n"
+                            "print(' '.join(sorted(supported_js_runtimes.value if supported_js_runtimes else ())))"),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/libReelsiftlib.so")},
+            QProcessEnvironment(), QCoreApplication::applicationDirPath());
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        return run.output.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }();
+    return keys;
 }
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,

@@ -26,6 +26,10 @@ void writeWholeFile(const QString &path, const QByteArray &bytes);
 QString writeRuntimeStandIn(const QString &folder, const QString &name, const QByteArray &versionText);
 // The lines the stand-ins in `folder` appended so far.
 QStringList runtimeCalls(const QString &folder);
+// The keys of the JavaScript runtimes that the engine packed into the
+// library beside the test can run, sorted, as the engine itself registers
+// them; none for an engine older than its JavaScript runtimes.
+QStringList packedEngineJsRuntimes();
 
 // A program run to its end by runProgram().
 struct ProgramRun {

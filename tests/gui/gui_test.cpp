@@ -487,8 +487,9 @@ private Q_SLOTS:
         QVERIFY(again.settings().jsRuntime.isEmpty());
     }
 
-    // The runtime of the settings reaches the engine of a find and goes with
-    // the download that follows.
+    // The runtime of the settings goes with a find and the download that
+    // follows. Whether the engine runs it is its own business, which the
+    // parser tests check against each engine.
     void jobsTakeTheJavaScriptRuntime()
     {
         QTemporaryDir folder;
@@ -502,15 +503,13 @@ private Q_SLOTS:
 
         QVERIFY(findAt(page("html5")));
         QCOMPARE(child<QListWidget>("videos")->count(), 1);
-        QCOMPARE(textLines(folder.filePath(QStringLiteral("calls"))), QStringList{QStringLiteral("node --version")});
         DownloadItem *item = clickDownload(QStringLiteral("WithRuntime"));
         QVERIFY(item);
         QVERIFY(waitForEnd(item));
         QCOMPARE(item->state(), DownloadItem::State::Done);
 
         const QStringList lines = textLines(m_session->logFile()).mid(before);
-        QVERIFY2(lines.contains(QStringLiteral("engine: JS runtime for this job: node 22.11.0 at ") + node),
-                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.filter(QLatin1String("engine: JS runtime for this job: ")).size(), 1);
         const QString options = QStringLiteral("engine options:{\"js_runtimes\":{\"node\":{\"path\":\"%1\"}}}").arg(node);
         QCOMPARE(lines.filter(options).size(), 2);
     }

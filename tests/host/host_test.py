@@ -884,7 +884,28 @@ class StalledPages(HostTestCase):
 
 class JsRuntime(HostTestCase):
     """--js-runtime: refused with the reason before anything runs, or handed
-    to the engine, which runs the program named to learn its version."""
+    to the engine, which runs the program named to learn its version (an
+    engine older than its JavaScript runtimes runs none)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        library = os.path.join(os.path.dirname(PROGRAM), "libReelsiftlib.so")
+        code = ("import sys; sys.path.insert(0, sys.argv[1]); import ReelsiftDll\n"
+                "try:\n"
+                "    from ReelsiftDll.globals import supported_js_runtimes\n"
+                "except ImportError:\n"
+                "    supported_js_runtimes = None\n"
+                "print(bool(supported_js_runtimes and supported_js_runtimes.value))")
+        result = subprocess.run(["/usr/bin/python3", "-I", "-c", code, library], capture_output=True, text=True,
+                                timeout=RUN_TIMEOUT, check=True)
+        cls.engine_runs_runtimes = result.stdout.strip() == "True"
+
+    def found(self, text):
+        """The report line of a parse, with what the engine found."""
+        if not self.engine_runs_runtimes:
+            text = "none; this engine runs no JavaScript runtime"
+        return "\nengine: JS runtime for this job: %s\n" % text
 
     def write_stand_in(self, name, version):
         """An executable stand-in for a runtime in work/bin: each run appends
@@ -945,10 +966,10 @@ class JsRuntime(HostTestCase):
         result = self.run_program("info", self.url("html5"), "--js-runtime", "bin/node")
         self.assertExit(result, EXIT_SUCCESS)
         self.assertIn(self.site["html5_title"], result.stdout)
-        self.assertEqual(self.calls(), ["node --version"])
+        self.assertEqual(self.calls(), ["node --version"] if self.engine_runs_runtimes else [])
         log = self.log_text()
         self.assertIn('engine options:{"js_runtimes":{"node":{"path":"%s"}}}' % node, log)
-        self.assertIn("\nengine: JS runtime for this job: node 22.11.0 at %s\n" % node, log)
+        self.assertIn(self.found("node 22.11.0 at %s" % node), log)
         self.assertNotIn("JS runtime for this job", result.stdout + result.stderr)
 
     def test_get_names_the_runtime_to_both_jobs(self):
@@ -960,10 +981,10 @@ class JsRuntime(HostTestCase):
             served = f.read()
         with open(os.path.join(self.work, "out", "clip.mp4"), "rb") as f:
             self.assertEqual(f.read(), served)
-        self.assertEqual(self.calls(), ["qjs --help"])
+        self.assertEqual(self.calls(), ["qjs --help"] if self.engine_runs_runtimes else [])
         log = self.log_text()
         self.assertEqual(log.count('engine options:{"js_runtimes":{"quickjs":{"path":"%s"}}}' % qjs), 2, log)
-        self.assertIn("\nengine: JS runtime for this job: quickjs 2024-01-13 at %s\n" % qjs, log)
+        self.assertIn(self.found("quickjs 2024-01-13 at %s" % qjs), log)
 
     def test_help_names_the_option(self):
         result = self.run_program("--help")

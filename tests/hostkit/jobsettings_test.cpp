@@ -46,7 +46,9 @@ TEST(JobSettings, ParserJobsGiveTheRuntimeToTheEngine)
                            {QStringLiteral("deno:") + deno}}));
     ASSERT_TRUE(waitForFinished(&job));
     EXPECT_EQ(job.records().size(), 1);
-    EXPECT_EQ(runtimeCalls(folder.path()), QStringList{QStringLiteral("deno --version")});
+    // An engine older than its JavaScript runtimes runs none.
+    const bool runs = !packedEngineJsRuntimes().isEmpty();
+    EXPECT_EQ(runtimeCalls(folder.path()), runs ? QStringList{QStringLiteral("deno --version")} : QStringList());
     EXPECT_TRUE(HostSession::logLines().contains(engineOptionsLine(QStringLiteral("deno"), deno)));
 }
 

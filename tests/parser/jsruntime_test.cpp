@@ -1,6 +1,7 @@
 // A JavaScript runtime named for a worker's jobs reaches the real engine:
 // stand-ins for the runtimes record how the engine runs them, and the job's
-// output says what the engine found; the runtime stays with its worker.
+// output says what the engine found; the runtime stays with its worker. An
+// engine older than its JavaScript runtimes takes the option and runs none.
 
 #include "hostsession.h"
 #include "reelsiftjob.h"
@@ -15,6 +16,19 @@
 namespace {
 
 const char kReport[] = "JS runtime for this job: ";
+const char kNoRuntimes[] = "none; this engine runs no JavaScript runtime";
+
+// Whether the packed engine runs JavaScript runtimes; when it does, its keys
+// are the ones the library names.
+bool engineRunsRuntimes()
+{
+    const QStringList keys = packedEngineJsRuntimes();
+    if (!keys.isEmpty()) {
+        EXPECT_EQ(keys, (QStringList{QStringLiteral("bun"), QStringLiteral("deno"), QStringLiteral("node"),
+                                     QStringLiteral("quickjs")}));
+    }
+    return !keys.isEmpty();
+}
 
 // Runs the parse probe with `steps`, logging into a folder of its own.
 ProgramRun runProbe(const QStringList &steps)
@@ -63,6 +77,11 @@ TEST(JsRuntime, EachRuntimeReachesTheEngine)
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.output.count(QLatin1String("option js-runtime: true\n")), 5) << run.output.toStdString();
     EXPECT_EQ(run.output.count(QLatin1String("report mode=0 records=1\n")), 5) << run.output.toStdString();
+    if (!engineRunsRuntimes()) {
+        EXPECT_TRUE(runtimeCalls(folder.path()).isEmpty());
+        EXPECT_EQ(reports(run.output), QVector<QString>(5, QLatin1String(kNoRuntimes)).toList()) << run.output.toStdString();
+        return;
+    }
     // How the engine learns each runtime's version: quickjs has no --version.
     EXPECT_EQ(runtimeCalls(folder.path()),
               (QStringList{QStringLiteral("node --version"), QStringLiteral("deno --version"),
@@ -86,8 +105,11 @@ TEST(JsRuntime, ARefusedValueKeepsTheRuntimeAndAnEmptyOneClearsIt)
     EXPECT_TRUE(run.output.contains(QLatin1String("option js-runtime: true\noption js-runtime: false\n")))
         << run.output.toStdString();
     EXPECT_EQ(run.output.count(QLatin1String("report mode=0 records=1\n")), 3) << run.output.toStdString();
-    EXPECT_EQ(runtimeCalls(folder.path()), QStringList{QStringLiteral("node --version")});
-    EXPECT_EQ(reports(run.output), QStringList{QStringLiteral("node 22.11.0 at ") + node}) << run.output.toStdString();
+    // Only the first parse had the runtime.
+    const bool runs = engineRunsRuntimes();
+    EXPECT_EQ(runtimeCalls(folder.path()), runs ? QStringList{QStringLiteral("node --version")} : QStringList());
+    EXPECT_EQ(reports(run.output), QStringList{runs ? QStringLiteral("node 22.11.0 at ") + node : QLatin1String(kNoRuntimes)})
+        << run.output.toStdString();
 }
 
 TEST(JsRuntime, AProgramTheEngineCannotRunIsReported)
@@ -99,8 +121,10 @@ TEST(JsRuntime, AProgramTheEngineCannotRunIsReported)
     const ProgramRun run = runProbe({option(failing), parse("clip_mp4")});
     ASSERT_TRUE(run.finished);
     EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=1\n"))) << run.output.toStdString();
-    EXPECT_EQ(runtimeCalls(folder.path()), QStringList{QStringLiteral("--version")});
-    EXPECT_EQ(reports(run.output), QStringList{QStringLiteral("none; the engine cannot run %1 as deno").arg(failing)})
+    const bool runs = engineRunsRuntimes();
+    EXPECT_EQ(runtimeCalls(folder.path()), runs ? QStringList{QStringLiteral("--version")} : QStringList());
+    EXPECT_EQ(reports(run.output), QStringList{runs ? QStringLiteral("none; the engine cannot run %1 as deno").arg(failing)
+                                                    : QLatin1String(kNoRuntimes)})
         << run.output.toStdString();
 }
 
@@ -127,7 +151,8 @@ TEST(JsRuntime, StaysWithTheWorkerItWasSetOn)
     // The next job of another worker, after the one with the runtime.
     EXPECT_EQ(runParser(workers[1].get(), sitePage("clip_mp4")).videos.size(), 1);
 
-    EXPECT_EQ(runtimeCalls(folder.path()), QStringList{QStringLiteral("node --version")});
+    EXPECT_EQ(runtimeCalls(folder.path()),
+              engineRunsRuntimes() ? QStringList{QStringLiteral("node --version")} : QStringList());
     const QString engineOptions =
         QStringLiteral("engine options:{\"js_runtimes\":{\"node\":{\"path\":\"%1\"}}}").arg(node);
     // The lines of jobs at once interleave: only one job logged engine options.
