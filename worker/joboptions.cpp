@@ -19,7 +19,9 @@ bool readJsRuntimeOption(const QString &value, QJsonObject *engineOptions)
 }
 
 // An option a host may set: its name and how its value becomes engine
-// options; false refuses the value.
+// options; false refuses the value. A job writes its engine options to the
+// log as they are, so an option that carries a secret needs a shown form
+// there first.
 struct KnownOption {
     const char *name;
     bool (*read)(const QString &value, QJsonObject *engineOptions);

@@ -92,6 +92,6 @@ Reelsiftlib *Creat(QObject *parent, const char *logPath)
 // Workers are the library's own; a host's subclass of the interface has no options.
 bool SetJobOption(Reelsiftlib *worker, const QString &name, const QString &value)
 {
-    auto *thread = dynamic_cast<ParserThread *>(worker);
+    auto *thread = qobject_cast<ParserThread *>(worker);
     return thread && thread->SetJobOption(name, value);
 }
