@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -41,6 +42,42 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+QString writeRuntimeStandIn(const QString &folder, const QString &name, const QByteArray &versionText)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    writeWholeFile(path, QByteArray("#!/bin/sh\n"
+                                    "printf '%s %s\\n' \"${0##*/}\" \"$*\" >> \"${0%/*}/calls\"\n"
+                                    "cat <<'EOF'\n")
+                             + versionText + QByteArray("\nEOF\n"));
+    EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    return path;
+}
+
+QStringList runtimeCalls(const QString &folder)
+{
+    return QString::fromUtf8(readWholeFile(folder + QStringLiteral("/calls"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList packedEngineJsRuntimes()
+{
+    static const QStringList keys = [] {
+        const ProgramRun run = runProgram(
+            QStringLiteral(REELSIFT_PYTHON),
+            {QStringLiteral("-I"), QStringLiteral("-c"),
+             QStringLiteral("import sys; sys.path.insert(0, sys.argv[1]); import ReelsiftDll\n"
+                            "try:\n"
+                            "    from ReelsiftDll.globals import supported_js_runtimes\n"
+                            "except ImportError:\n"
+                            "    supported_js_runtimes = None\n"
+                            "print(' '.join(sorted(supported_js_runtimes.value if supported_js_runtimes else ())))"),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/libReelsiftlib.so")},
+            QProcessEnvironment(), QCoreApplication::applicationDirPath());
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        return run.output.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }();
+    return keys;
 }
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,

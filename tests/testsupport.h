@@ -20,6 +20,17 @@ QByteArray readWholeFile(const QString &path);
 // Makes `path` a file holding exactly `bytes`; fails the calling test when it cannot.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
+// Makes `folder`/`name` an executable stand-in for a JavaScript runtime: each
+// run appends a line "NAME ARGUMENTS..." to `folder`/calls and prints
+// `versionText`, as the runtime prints its version. Returns its path.
+QString writeRuntimeStandIn(const QString &folder, const QString &name, const QByteArray &versionText);
+// The lines the stand-ins in `folder` appended so far.
+QStringList runtimeCalls(const QString &folder);
+// The keys of the JavaScript runtimes that the engine packed into the
+// library beside the test can run, sorted, as the engine itself registers
+// them; none for an engine older than its JavaScript runtimes.
+QStringList packedEngineJsRuntimes();
+
 // A program run to its end by runProgram().
 struct ProgramRun {
     bool finished = false; // false: it was killed after the time limit

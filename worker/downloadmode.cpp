@@ -3,6 +3,9 @@
 #include "logredaction.h"
 #include "parserthread.h"
 #include "pythonhost.h"
+#include "pythonjson.h"
+
+#include <QJsonDocument>
 
 namespace {
 const char *const kFunction = "ParserThread::WorkDownloadMode";
@@ -62,6 +65,22 @@ PyRef makeDriver()
     return PyRef(noArgs ? PyObject_Call(driverClass.get(), noArgs.get(), nullptr) : nullptr);
 }
 
+// Calls the driver's DownloadVideo with the job's inputs and engine options.
+PyRef downloadVideo(const PyRef &driver, long self, const DownloadTexts &t, const PyRef &headers,
+                    const QJsonObject &engineOptions)
+{
+    REELSIFT_LOG(kFunction, "PyObject_CallMethod");
+    const PyRef method(PyObject_GetAttrString(driver.get(), "DownloadVideo"));
+    const PyRef args(Py_BuildValue("(l,s,s,s,s,s,s,s,s,O)", self, t.destPath.constData(), t.fileName.constData(),
+                                   t.videoUrl.constData(), t.videoExt.constData(), t.audioUrl.constData(),
+                                   t.audioExt.constData(), t.proxy.constData(), t.ffmpegPath.constData(),
+                                   headers.get()));
+    const PyRef keywords = engineOptionsKeywords(engineOptions);
+    if (!method || !args || !keywords)
+        return {};
+    return PyRef(PyObject_Call(method.get(), args.get(), keywords.get()));
+}
+
 // What the script's DownloadVideo answered, read in this one place: "true",
 // "false", "refused: WHY" for a download that would write over, append to or
 // follow a file it did not start, or that another download is writing, and
@@ -114,6 +133,9 @@ void ParserThread::WorkDownloadMode()
     m_lastProgress.store(0);
     const DownloadTexts texts(m_downloadParameter);
     logParameters(m_downloadParameter, texts);
+    const QJsonObject engineOptions = m_jobOptions.engineOptions();
+    if (!engineOptions.isEmpty())
+        REELSIFT_LOG(kFunction, "engine options:%s", QJsonDocument(engineOptions).toJson(QJsonDocument::Compact).constData());
 
     {
         JobInterpreterLock lock;
@@ -123,14 +145,8 @@ void ParserThread::WorkDownloadMode()
             PyRef headers = headerDictionary(m_downloadParameter.HttpHeadersMap);
             PyRef driver = headers ? makeDriver() : PyRef();
             if (driver) {
-                REELSIFT_LOG(kFunction, "PyObject_CallMethod");
                 const long self = reinterpret_cast<long>(static_cast<Reelsiftlib *>(this));
-                PyRef result(PyObject_CallMethod(driver.get(), "DownloadVideo", "(l,s,s,s,s,s,s,s,s,O)", self,
-                                                 texts.destPath.constData(), texts.fileName.constData(),
-                                                 texts.videoUrl.constData(), texts.videoExt.constData(),
-                                                 texts.audioUrl.constData(), texts.audioExt.constData(),
-                                                 texts.proxy.constData(), texts.ffmpegPath.constData(),
-                                                 headers.get()));
+                const PyRef result = downloadVideo(driver, self, texts, headers, engineOptions);
                 outcome = judgeResult(result);
                 if (m_stopFlag.load() == 1) {
                     REELSIFT_LOG(kFunction, "******** down Manual stop ********");

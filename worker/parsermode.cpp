@@ -6,6 +6,9 @@
 #include "media/thumbnailfetcher.h"
 #include "parserthread.h"
 #include "pythonhost.h"
+#include "pythonjson.h"
+
+#include <QJsonDocument>
 
 namespace {
 const char *const kFunction = "ParserThread::WorkParserMode";
@@ -53,10 +56,11 @@ private:
     PyRef m_handle;
 };
 
-// Runs SniffingURL in the script module; true with the returned document in
-// `document` when the call gave back text. `stop` reaches the parse while
-// the call runs.
-bool sniff(const QByteArray &url, const QByteArray &proxy, ParseStop &stop, QByteArray *document)
+// Runs SniffingURL in the script module with the job's engine options; true
+// with the returned document in `document` when the call gave back text.
+// `stop` reaches the parse while the call runs.
+bool sniff(const QByteArray &url, const QByteArray &proxy, const QJsonObject &engineOptions, ParseStop &stop,
+           QByteArray *document)
 {
     const PyRef function = scriptEntryPoint("SniffingURL", kFunction);
     if (!function)
@@ -64,12 +68,13 @@ bool sniff(const QByteArray &url, const QByteArray &proxy, ParseStop &stop, QByt
 
     PyRef args(proxy.isEmpty() ? Py_BuildValue("(s)", url.constData())
                                : Py_BuildValue("(ss)", url.constData(), proxy.constData()));
-    if (!args)
+    const PyRef keywords = engineOptionsKeywords(engineOptions);
+    if (!args || !keywords)
         return false;
 
     const AttachedStop attached(stop);
     REELSIFT_LOG(kFunction, "PyEval_CallObject");
-    PyRef result(PyObject_CallObject(function.get(), args.get()));
+    PyRef result(PyObject_Call(function.get(), args.get(), keywords.get()));
     if (!result)
         return false;
     if (attached.stopped())
@@ -93,6 +98,9 @@ void ParserThread::WorkParserMode()
     const QByteArray proxy = m_proxy.toUtf8();
     REELSIFT_LOG(kFunction, "url:%s ", redactedAddress(m_url).toUtf8().constData());
     REELSIFT_LOG(kFunction, "proxy:%s", redactedProxy(m_proxy).toUtf8().constData());
+    const QJsonObject engineOptions = m_jobOptions.engineOptions();
+    if (!engineOptions.isEmpty())
+        REELSIFT_LOG(kFunction, "engine options:%s", QJsonDocument(engineOptions).toJson(QJsonDocument::Compact).constData());
 
     QByteArray document;
     bool sniffed = false;
@@ -101,7 +109,7 @@ void ParserThread::WorkParserMode()
         if (lock.ready()) {
             const DiscardPendingErrors discard;
             SetupModulePath();
-            sniffed = sniff(url, proxy, m_parseStop, &document);
+            sniffed = sniff(url, proxy, engineOptions, m_parseStop, &document);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "parserthread.h"
 
 #include "logmanager.h"
+#include "reelsiftjob.h"
 #include "pythonhost.h"
 
 ParserThread::ParserThread(QObject *parent, const char *logPath)
@@ -70,6 +71,11 @@ void ParserThread::ContinueDownload() { m_stopFlag.store(0); }
 void ParserThread::StopDownload() { RequestStop(); }
 int ParserThread::GetStatus() { return m_stopFlag.load(); }
 
+bool ParserThread::SetJobOption(const QString &name, const QString &value)
+{
+    return m_jobOptions.set(name, value);
+}
+
 void ParserThread::SetDownloadInfo(DownloadCallBackInfo info)
 {
     m_lastProgress.store(info.Progress);
@@ -81,4 +87,11 @@ Reelsiftlib *Creat(QObject *parent, const char *logPath)
     if (!pythonReady)
         return nullptr;
     return new ParserThread(parent, logPath);
+}
+
+// Workers are the library's own; a host's subclass of the interface has no options.
+bool SetJobOption(Reelsiftlib *worker, const QString &name, const QString &value)
+{
+    auto *thread = qobject_cast<ParserThread *>(worker);
+    return thread && thread->SetJobOption(name, value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "joboptions.h"
 #include "parsestop.h"
 #include "reelsiftlib.h"
 
@@ -34,6 +35,9 @@ public:
     void SetDownloadInfo(DownloadCallBackInfo info) override;
     int GetStatus() override;
 
+    // Options of this worker's later jobs, see SetJobOption in reelsiftjob.h.
+    bool SetJobOption(const QString &name, const QString &value);
+
 private:
     void WorkParserMode();
     void RequestStop();
@@ -57,6 +61,7 @@ private:
     qint32 m_identify = 0;
     ParserThreadWorkMode m_workMode = ParserMode;
     DownloadParameter m_downloadParameter;
+    JobOptions m_jobOptions;
     std::unique_ptr<MediaInfoList> m_mediaInfoList;
     std::atomic<qint32> m_stopFlag{0};
     // Carries a stop request to the page parse of a running parser job.

@@ -1,8 +1,10 @@
 #include "commandline.h"
 
+#include "jobsettings.h"
 #include "proxyaddress.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QUrl>
 
 namespace {
@@ -20,13 +22,15 @@ struct Parser {
     QCommandLineOption name{QStringLiteral("name"), QString(), QStringLiteral("NAME")};
     QCommandLineOption noMerge{QStringLiteral("no-merge")};
     QCommandLineOption timeout{QStringLiteral("timeout"), QString(), QStringLiteral("S")};
+    QCommandLineOption jsRuntime{QStringLiteral("js-runtime"), QString(), QStringLiteral("PATH")};
     QCommandLineOption version{QStringLiteral("version")};
     QCommandLineOption check{QStringLiteral("check")};
 
     Parser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout, version, check});
+        parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout,
+                           jsRuntime, version, check});
     }
 };
 
@@ -46,6 +50,14 @@ QString readProxy(const QString &text, QString *error)
     return proxy;
 }
 
+// A relative path is the user's: taken from the folder the program started in.
+QString readJsRuntimeOption(const QString &text, QString *error)
+{
+    const QString runtime = jsRuntimeSetting(text, QDir::currentPath(), error);
+    if (!error->isEmpty())
+        *error = QStringLiteral("--js-runtime ") + *error;
+    return runtime;
+}
 
 QString onlyFor(const QString &option, const char *command)
 {
@@ -80,6 +92,12 @@ QString checkCommandOptions(const Parser &p, const Options &options)
         if (!error.isEmpty())
             return error;
     }
+    if (p.parser.isSet(p.jsRuntime)) {
+        QString error;
+        readJsRuntimeOption(p.parser.value(p.jsRuntime), &error);
+        if (!error.isEmpty())
+            return error;
+    }
     for (const QCommandLineOption *o : {&p.out, &p.thumbnails, &p.logDir}) {
         if (p.parser.isSet(*o) && p.parser.value(*o).isEmpty())
             return QStringLiteral("--%1 needs a folder").arg(o->names().constFirst());
@@ -92,7 +110,7 @@ QString checkCommandOptions(const Parser &p, const Options &options)
 QString readEngineCommand(const Parser &p, const QStringList &words, Options &options)
 {
     for (const QCommandLineOption *o : {&p.proxy, &p.thumbnails, &p.json, &p.format, &p.entry, &p.out, &p.name, &p.noMerge,
-                                           &p.timeout}) {
+                                           &p.timeout, &p.jsRuntime}) {
         if (p.parser.isSet(*o))
             return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
     }
@@ -131,6 +149,10 @@ Options readOptions(const Parser &p)
     if (p.parser.isSet(p.proxy)) {
         QString error; // reported by checkCommandOptions()
         options.proxy = readProxy(p.parser.value(p.proxy), &error);
+    }
+    if (p.parser.isSet(p.jsRuntime)) {
+        QString error; // reported by checkCommandOptions()
+        options.jsRuntime = readJsRuntimeOption(p.parser.value(p.jsRuntime), &error);
     }
     options.thumbnailsFolder = p.parser.value(p.thumbnails);
     options.logFolder = p.parser.value(p.logDir);
@@ -203,8 +225,10 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: reelsift info URL [--proxy P] [--thumbnails DIR] [--json] [--log-dir DIR]\n"
+        "                         [--js-runtime PATH]\n"
         "       reelsift get URL [--format N] [--entry K] [--out DIR] [--name NAME]\n"
         "                        [--proxy P] [--no-merge] [--thumbnails DIR] [--log-dir DIR]\n"
+        "                        [--js-runtime PATH]\n"
         "       reelsift engine [install SOURCE | update [--check]]\n"
         "       reelsift --help | --version\n"
         "\n"
@@ -227,6 +251,10 @@ QString usageText()
         "Options:\n"
         "  --proxy P         send the requests through the HTTP proxy P (host:port\n"
         "                    or http://host:port; no user name or password)\n"
+        "  --js-runtime PATH let the engine run the JavaScript runtime PATH for the\n"
+        "                    sites that need one; RUNTIME:PATH names the runtime\n"
+        "                    (deno, node, bun or quickjs), else the program's name\n"
+        "                    tells (default: the engine's own choice)\n"
         "  --thumbnails DIR  store the thumbnails in DIR\n"
         "                    (default: $XDG_CACHE_HOME/reelsift/thumbnails)\n"
         "  --json            print the records as one JSON document (info)\n"

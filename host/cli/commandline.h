@@ -17,6 +17,7 @@ struct Options {
     Command command = Command::None;
     QString url;
     QString proxy;
+    QString jsRuntime; // "RUNTIME:PATH", PATH absolute; empty: the engine's default
     QString thumbnailsFolder;
     QString logFolder;
     QString outFolder;

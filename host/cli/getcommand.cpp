@@ -70,8 +70,9 @@ GetCommand::GetCommand(Options options, const EngineSession &session, const Stop
 
 void GetCommand::start()
 {
-    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds}))
-        finish(ExitFailed, m_session.withLogFile(QStringLiteral("the embedded Python interpreter did not start")));
+    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds,
+                          {m_options.jsRuntime}}))
+        finish(ExitFailed, m_session.withLogFile(m_parser->startFailure()));
 }
 
 void GetCommand::onStopRequested()
@@ -130,10 +131,8 @@ void GetCommand::startDownload()
 {
     m_download = new DownloadJob(m_session, this);
     connect(m_download, &DownloadJob::finished, this, &GetCommand::onDownloaded);
-    if (!m_download->start(m_plan.parameter)) {
-        const QString message = QStringLiteral("the embedded Python interpreter did not start");
-        return finish(ExitFailed, m_session.withLogFile(message));
-    }
+    if (!m_download->start(m_plan.parameter, {m_options.jsRuntime}))
+        return finish(ExitFailed, m_session.withLogFile(m_download->startFailure()));
     m_progress = new ProgressView(m_plan.streamFiles, [job = m_download] { return job->progress(); }, this);
     m_progress->start();
 }

@@ -23,8 +23,9 @@ InfoCommand::InfoCommand(Options options, const EngineSession &session, const St
 
 void InfoCommand::start()
 {
-    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds}))
-        finish(ExitFailed, m_session.withLogFile(QStringLiteral("the embedded Python interpreter did not start")));
+    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds,
+                          {m_options.jsRuntime}}))
+        finish(ExitFailed, m_session.withLogFile(m_parser->startFailure()));
 }
 
 void InfoCommand::onParsed()

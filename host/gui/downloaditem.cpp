@@ -102,8 +102,8 @@ void DownloadItem::startJob()
         Q_EMIT changed();
     });
     connect(m_job, &DownloadJob::finished, this, &DownloadItem::onDownloaded);
-    if (!m_job->start(m_plan.parameter))
-        return setState(State::Failed, m_session.withLogFile(tr("the embedded Python interpreter did not start")));
+    if (!m_job->start(m_plan.parameter, {m_request.jsRuntime}))
+        return setState(State::Failed, m_session.withLogFile(m_job->startFailure()));
     m_clock.start();
     m_window = {{0, m_bytes}};
     m_sampler.start();

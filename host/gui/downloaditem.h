@@ -29,6 +29,7 @@ public:
         QString name;   // a safe file name without extension
         QString proxy;
         QString ffmpeg;
+        QString jsRuntime;
     };
 
     DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);

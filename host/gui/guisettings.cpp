@@ -12,6 +12,7 @@ GuiSettings loadSettings()
         folderText(store.value(QStringLiteral("thumbnailsFolder"), defaultThumbnailsFolder()).toString());
     s.logFolder = folderText(store.value(QStringLiteral("logFolder"), defaultLogFolder()).toString());
     s.ffmpeg = store.value(QStringLiteral("ffmpeg"), QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))).toString();
+    s.jsRuntime = store.value(QStringLiteral("jsRuntime")).toString();
     s.destination = folderText(
         store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
             .toString());
@@ -29,6 +30,7 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("thumbnailsFolder"), s.thumbnailsFolder);
     store.setValue(QStringLiteral("logFolder"), s.logFolder);
     store.setValue(QStringLiteral("ffmpeg"), s.ffmpeg);
+    store.setValue(QStringLiteral("jsRuntime"), s.jsRuntime);
     store.setValue(QStringLiteral("destination"), s.destination);
     store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
     store.setValue(QStringLiteral("checkEngineAtStart"), s.checkEngineAtStart);

@@ -11,6 +11,7 @@ struct GuiSettings {
     QString thumbnailsFolder; // ends in "/"
     QString logFolder;        // ends in "/"; read once at start
     QString ffmpeg;           // the program that merges a pair
+    QString jsRuntime;        // "RUNTIME:PATH" for the engine; empty: its own choice
     QString destination;      // the last download folder
     int parallelDownloads = 2;
     bool checkEngineAtStart = false; // ask Debian's archive for a newer engine

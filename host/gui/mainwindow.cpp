@@ -160,10 +160,10 @@ void MainWindow::find(const QString &address)
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
-    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds})) {
+    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds, {m_settings.jsRuntime}})) {
+        m_message->setText(m_session.withLogFile(m_parser->startFailure()));
         m_parser->deleteLater();
         m_parser = nullptr;
-        m_message->setText(m_session.withLogFile(tr("the embedded Python interpreter did not start")));
         Q_EMIT findFinished();
         return;
     }
@@ -239,7 +239,7 @@ void MainWindow::download()
     const QString name = safeFileName(m_fileName->text());
     m_fileName->setText(name);
     DownloadItem::Request request{titleWithoutEntryPrefix(record.title), *rendition, folder, name,
-                                  m_settings.proxy, m_settings.ffmpeg};
+                                  m_settings.proxy, m_settings.ffmpeg, m_settings.jsRuntime};
     m_downloads->add(new DownloadItem(m_session, std::move(request)));
 }
 

@@ -1,9 +1,11 @@
 #include "settingsdialog.h"
 
+#include "jobsettings.h"
 #include "proxyaddress.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,8 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     m_thumbnails = lineEdit(settings.thumbnailsFolder, "thumbnailsFolder", this);
     m_log = lineEdit(settings.logFolder, "logFolder", this);
     m_ffmpeg = lineEdit(settings.ffmpeg, "ffmpeg", this);
+    m_jsRuntime = lineEdit(settings.jsRuntime, "jsRuntime", this);
+    m_jsRuntime->setPlaceholderText(tr("PATH or RUNTIME:PATH (the engine's choice when empty)"));
     m_parallel = new QSpinBox(this);
     m_parallel->setObjectName(QStringLiteral("parallelDownloads"));
     m_parallel->setRange(1, 8);
@@ -50,6 +54,7 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     form->addRow(tr("Thumbnails folder:"), m_thumbnails);
     form->addRow(tr("Log folder (from the next start):"), m_log);
     form->addRow(tr("ffmpeg program:"), m_ffmpeg);
+    form->addRow(tr("JavaScript runtime:"), m_jsRuntime);
     form->addRow(tr("Downloads at once:"), m_parallel);
     form->addRow(m_checkEngine);
     form->addRow(m_error);
@@ -67,7 +72,21 @@ void SettingsDialog::accept()
             return;
         }
     }
+    QString jsRuntime;
+    if (!m_jsRuntime->text().trimmed().isEmpty()) {
+        // The program runs in the library's folder: a relative path is taken
+        // from the home folder, as the folders are.
+        QString error;
+        jsRuntime = jsRuntimeSetting(m_jsRuntime->text(), QDir::homePath(), &error);
+        if (!error.isEmpty()) {
+            m_error->setText(tr("The JavaScript runtime %1.").arg(error));
+            // A path may take more lines than the dialog has room for.
+            adjustSize();
+            return;
+        }
+    }
     m_settings.proxy = proxy;
+    m_settings.jsRuntime = jsRuntime;
     m_settings.thumbnailsFolder = folderText(m_thumbnails->text().trimmed());
     m_settings.logFolder = folderText(m_log->text().trimmed());
     m_settings.ffmpeg = m_ffmpeg->text().trimmed();

@@ -9,8 +9,8 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-// Proxy, folders, ffmpeg, how many downloads run at once and whether the
-// program looks for a newer engine at start.
+// Proxy, folders, ffmpeg, the JavaScript runtime, how many downloads run at
+// once and whether the program looks for a newer engine at start.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +28,7 @@ private:
     QLineEdit *m_thumbnails = nullptr;
     QLineEdit *m_log = nullptr;
     QLineEdit *m_ffmpeg = nullptr;
+    QLineEdit *m_jsRuntime = nullptr;
     QSpinBox *m_parallel = nullptr;
     QCheckBox *m_checkEngine = nullptr;
     QLabel *m_error = nullptr;

@@ -16,9 +16,9 @@ DownloadJob::~DownloadJob()
         m_worker->wait();
 }
 
-bool DownloadJob::start(const DownloadParameter &parameter)
+bool DownloadJob::start(const DownloadParameter &parameter, const JobSettings &settings)
 {
-    m_worker = m_session.createWorker(this);
+    m_worker = m_session.createWorker(this, settings, &m_startFailure);
     if (!m_worker)
         return false;
     m_worker->SetDownloadParameter(parameter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobsettings.h"
 #include "reelsiftlib.h"
 
 #include <QObject>
@@ -20,7 +21,9 @@ public:
     ~DownloadJob() override;
 
     // False when no worker could be made; finished() follows a true answer.
-    bool start(const DownloadParameter &parameter);
+    bool start(const DownloadParameter &parameter, const JobSettings &settings = {});
+    // Why start() answered false, for the user.
+    QString startFailure() const { return m_startFailure; }
     // Asks the engine to stop at its next progress report.
     void stop();
     bool isRunning() const;
@@ -41,6 +44,7 @@ private:
 
     const EngineSession &m_session;
     Reelsiftlib *m_worker = nullptr;
+    QString m_startFailure;
     std::atomic<int> m_progress{0};
     std::atomic<int> m_outcome{DownloadFail};
     std::atomic<bool> m_progressPosted{false};

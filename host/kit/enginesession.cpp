@@ -2,6 +2,7 @@
 
 #include "engineoutput.h"
 #include "enginereason.h"
+#include "jobsettings.h"
 #include "libraryrules.h"
 
 #include "reelsiftlib.h"
@@ -28,6 +29,17 @@ Reelsiftlib *EngineSession::createWorker(QObject *parent) const
     if (m_output)
         m_output->clearError();
     return Creat(parent, m_logFolder.isNull() ? nullptr : folder.constData());
+}
+
+Reelsiftlib *EngineSession::createWorker(QObject *parent, const JobSettings &settings, QString *failure) const
+{
+    std::unique_ptr<Reelsiftlib> worker(createWorker(nullptr));
+    *failure = worker ? applyJobSettings(worker.get(), settings)
+                      : QStringLiteral("the embedded Python interpreter did not start");
+    if (!failure->isEmpty())
+        return nullptr;
+    worker->setParent(parent);
+    return worker.release();
 }
 
 QString EngineSession::logFile() const

@@ -5,6 +5,7 @@
 #include <memory>
 
 class EngineOutput;
+struct JobSettings;
 
 class QObject;
 class Reelsiftlib;
@@ -29,6 +30,10 @@ public:
 
     // A new worker owned by `parent`, or null when the interpreter did not start.
     Reelsiftlib *createWorker(QObject *parent) const;
+    // The same with `settings` handed to it; null, with `failure` saying why
+    // for the user, when the interpreter did not start or the library
+    // refused a setting.
+    Reelsiftlib *createWorker(QObject *parent, const JobSettings &settings, QString *failure) const;
 
     QString logFolder() const { return m_logFolder; }
     // The file the library's log writes to (see libraryLogFile).

@@ -24,7 +24,7 @@ ParserJob::~ParserJob()
 
 bool ParserJob::start(const Request &request)
 {
-    m_worker = m_session.createWorker(this);
+    m_worker = m_session.createWorker(this, request.settings, &m_startFailure);
     if (!m_worker)
         return false;
     // The library stores thumbnails only into an existing folder.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobsettings.h"
 #include "mediarecords.h"
 #include "reelsiftlib.h"
 
@@ -18,6 +19,7 @@ public:
         QString proxy;
         QString thumbnailsFolder;
         int timeoutSeconds = 0; // 0: no limit
+        JobSettings settings = {};
     };
 
     explicit ParserJob(const EngineSession &session, QObject *parent = nullptr);
@@ -25,6 +27,8 @@ public:
 
     // False when no worker could be made; finished() follows a true answer.
     bool start(const Request &request);
+    // Why start() answered false, for the user.
+    QString startFailure() const { return m_startFailure; }
     // Asks the worker to stop reading the page; finished() follows soon.
     void stop();
     // Valid once finished() has been emitted.
@@ -47,6 +51,7 @@ private:
     Reelsiftlib *m_worker = nullptr;
     QTimer *m_timeLimit = nullptr;
     QString m_url;
+    QString m_startFailure;
     int m_timeoutSeconds = 0;
     bool m_timedOut = false;
     // Written on the worker's thread inside the report, read after finished().

@@ -1,7 +1,7 @@
 # --- A page parse ------------------------------------------------------------
 
-def _sniffing_url(url, proxy=None, username=None, password=None):
-    ydl_opts = {
+def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=None):
+    ydl_opts = _with_job_options({
         'quiet': True,
         'no_warnings': True,
         'nocheckcertificate': False,
@@ -11,10 +11,16 @@ def _sniffing_url(url, proxy=None, username=None, password=None):
         'proxy': proxy,
         'username': username,
         'password': password,
-    }
+    }, engine_options)
+
+    def extract():
+        ydl = _new_engine(ydl_opts)
+        _report_js_runtimes(ydl, engine_options)
+        return json.dumps(ydl.extract_info(url, False))
+
     job = _take_sniffing_job()
     try:
-        result = _sniff_as(job, lambda: json.dumps(_new_engine(ydl_opts).extract_info(url, False)))
+        result = _sniff_as(job, extract)
     except BaseException:
         result = traceback.format_exc()
     return result

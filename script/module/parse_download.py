@@ -45,7 +45,7 @@ class _StreamDownload(object):
 
     def DownloadVideo(self, p=None, outpath=None, filename=None, videourl=None, videoext=None,
                       audiourl=None, audioext=None, proxy=None, ffmpeglocation=None,
-                      http_headers=None):
+                      http_headers=None, engine_options=None):
         self._p = p
         pair = bool(videourl) and bool(audiourl)
         if pair:
@@ -86,6 +86,7 @@ class _StreamDownload(object):
             'simulate': False,
         }
         ydl_opts.update(_download_speed_options())
+        ydl_opts = _with_job_options(ydl_opts, engine_options)
         # A download drives the downloaders directly and never looks up an
         # extractor, so the engine skips registering them (a third of a second).
         ydl = ReelsiftDll.YoutubeDL(ydl_opts, auto_init=False)

@@ -196,6 +196,28 @@ QString copyFolder(const QString &from, const QString &to)
     return copy.waitForFinished(60000) && copy.exitCode() == 0 ? to : QString();
 }
 
+// An executable stand-in for a JavaScript runtime, `folder`/`name`: each run
+// appends "NAME ARGUMENTS" to `folder`/calls and prints `version`.
+QString writeRuntimeStandIn(const QString &folder, const char *name, const char *version)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QByteArray("#!/bin/sh\nprintf '%s %s\\n' \"${0##*/}\" \"$*\" >> \"${0%/*}/calls\"\necho '") + version
+               + "'\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QStringList textLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 void saveScreenshot(QWidget *window, const char *name)
 {
     const QString folder = qEnvironmentVariable("REELSIFT_SCREENSHOT_DIR", QDir::currentPath());
@@ -535,6 +557,69 @@ private Q_SLOTS:
         QCOMPARE(dialog.settings().parallelDownloads, 3);
         saveSettings(dialog.settings());
         QCOMPARE(loadSettings().proxy, QStringLiteral("127.0.0.1:3128"));
+    }
+
+    void settingsDialogRefusesAnUnusableJavaScriptRuntime()
+    {
+        QTemporaryDir folder;
+        const QString node = writeRuntimeStandIn(folder.path(), "node", "v22.11.0");
+        SettingsDialog dialog(settings(), m_window.get());
+        dialog.show();
+        auto *runtime = dialog.findChild<QLineEdit *>(QStringLiteral("jsRuntime"));
+        auto *error = dialog.findChild<QLabel *>(QStringLiteral("error"));
+        QVERIFY(runtime && error);
+        QVERIFY(runtime->text().isEmpty());
+        const QString missing = folder.filePath(QStringLiteral("missing/node"));
+        for (const QString &text : {missing, QStringLiteral("rhino:") + node, folder.path()}) {
+            runtime->setText(text);
+            dialog.accept();
+            QVERIFY2(dialog.isVisible(), qPrintable(text));
+            QVERIFY2(error->text().startsWith(QLatin1String("The JavaScript runtime ")), qPrintable(error->text()));
+        }
+        QCOMPARE(error->text(), QStringLiteral("The JavaScript runtime is not an executable file: %1.").arg(folder.path()));
+        saveScreenshot(&dialog, "gui-settings-refused-runtime.png");
+        runtime->setText(QStringLiteral(" ") + node + QStringLiteral(" "));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.settings().jsRuntime, QStringLiteral("node:") + node);
+        saveSettings(dialog.settings());
+        QCOMPARE(loadSettings().jsRuntime, QStringLiteral("node:") + node);
+
+        // Emptied, the engine's own choice comes back.
+        SettingsDialog again(loadSettings(), m_window.get());
+        auto *field = again.findChild<QLineEdit *>(QStringLiteral("jsRuntime"));
+        QCOMPARE(field->text(), QStringLiteral("node:") + node);
+        field->clear();
+        again.accept();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QVERIFY(again.settings().jsRuntime.isEmpty());
+    }
+
+    // The runtime of the settings goes with a find and the download that
+    // follows. Whether the engine runs it is its own business, which the
+    // parser tests check against each engine.
+    void jobsTakeTheJavaScriptRuntime()
+    {
+        QTemporaryDir folder;
+        const QString node = writeRuntimeStandIn(folder.path(), "node", "v22.11.0");
+        GuiSettings withRuntime = settings();
+        withRuntime.jsRuntime = QStringLiteral("node:") + node;
+        m_window = std::make_unique<MainWindow>(*m_session, withRuntime);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const int before = textLines(m_session->logFile()).size();
+
+        QVERIFY(findAt(page("html5")));
+        QCOMPARE(child<QListWidget>("videos")->count(), 1);
+        DownloadItem *item = clickDownload(QStringLiteral("WithRuntime"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QCOMPARE(item->state(), DownloadItem::State::Done);
+
+        const QStringList lines = textLines(m_session->logFile()).mid(before);
+        QCOMPARE(lines.filter(QLatin1String("engine: JS runtime for this job: ")).size(), 1);
+        const QString options = QStringLiteral("engine options:{\"js_runtimes\":{\"node\":{\"path\":\"%1\"}}}").arg(node);
+        QCOMPARE(lines.filter(options).size(), 2);
     }
 
     // The installed program starts from any folder: it finds the library's

@@ -882,6 +882,118 @@ class StalledPages(HostTestCase):
                 self.assertIn(self.site["html5_title"], result.stdout)
 
 
+class JsRuntime(HostTestCase):
+    """--js-runtime: refused with the reason before anything runs, or handed
+    to the engine, which runs the program named to learn its version (an
+    engine older than its JavaScript runtimes runs none)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        library = os.path.join(os.path.dirname(PROGRAM), "libReelsiftlib.so")
+        code = ("import sys; sys.path.insert(0, sys.argv[1]); import ReelsiftDll\n"
+                "try:\n"
+                "    from ReelsiftDll.globals import supported_js_runtimes\n"
+                "except ImportError:\n"
+                "    supported_js_runtimes = None\n"
+                "print(bool(supported_js_runtimes and supported_js_runtimes.value))")
+        result = subprocess.run(["/usr/bin/python3", "-I", "-c", code, library], capture_output=True, text=True,
+                                timeout=RUN_TIMEOUT, check=True)
+        cls.engine_runs_runtimes = result.stdout.strip() == "True"
+
+    def found(self, text):
+        """The report line of a parse, with what the engine found."""
+        if not self.engine_runs_runtimes:
+            text = "none; this engine runs no JavaScript runtime"
+        return "\nengine: JS runtime for this job: %s\n" % text
+
+    def write_stand_in(self, name, version):
+        """An executable stand-in for a runtime in work/bin: each run appends
+        "NAME ARGUMENTS" to work/bin/calls and prints `version`."""
+        folder = os.path.join(self.work, "bin")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write('#!/bin/sh\nprintf \'%%s %%s\\n\' "${0##*/}" "$*" >> "${0%%/*}/calls"\necho \'%s\'\n' % version)
+        os.chmod(path, stat.S_IRWXU)
+        return path
+
+    def calls(self):
+        try:
+            with open(os.path.join(self.work, "bin", "calls"), encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def log_text(self):
+        folder = os.path.join(self.state, "reelsift", "log")
+        texts = []
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                texts.append(f.read())
+        return "".join(texts)
+
+    def test_an_unusable_runtime_is_a_usage_error(self):
+        plain = os.path.join(self.work, "node")
+        with open(plain, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\n")
+        os.makedirs(os.path.join(self.work, "folder", "deno"))
+        url = self.url("html5")
+        cases = [
+            ("missing/node", "--js-runtime is not an executable file: " + os.path.join(self.work, "missing", "node")),
+            ("node", "--js-runtime is not an executable file: " + plain),
+            ("folder/deno", "--js-runtime is not an executable file: " + os.path.join(self.work, "folder", "deno")),
+            ("rhino:node", "--js-runtime names 'rhino', not one of deno, node, bun or quickjs"),
+            ("/usr/bin/env", "--js-runtime cannot be told from the program's name 'env'; name it as RUNTIME:PATH"),
+            ("node:", "--js-runtime needs a program"),
+            ("", "--js-runtime needs a program"),
+        ]
+        for value, needle in cases:
+            for command in (["info", url], ["get", url, "--out", "out"]):
+                with self.subTest(value=value, command=command[0]):
+                    result = self.run_program(*command, "--js-runtime", value)
+                    self.assertExit(result, EXIT_USAGE)
+                    self.assertOneFailureLine(result, needle, "(see reelsift --help)")
+                    self.assertEqual(result.stdout, "")
+                    self.assertFalse(os.path.exists(os.path.join(self.work, "out")))
+        self.assertFalse(os.path.exists(self.state), "no job ran, so no log was opened")
+        result = self.run_program("engine", "--js-runtime", "/usr/bin/env")
+        self.assertExit(result, EXIT_USAGE)
+        self.assertOneFailureLine(result, "--js-runtime does not apply to 'engine'")
+
+    def test_the_runtime_reaches_the_engine(self):
+        node = self.write_stand_in("node", "v22.11.0")
+        result = self.run_program("info", self.url("html5"), "--js-runtime", "bin/node")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertIn(self.site["html5_title"], result.stdout)
+        self.assertEqual(self.calls(), ["node --version"] if self.engine_runs_runtimes else [])
+        log = self.log_text()
+        self.assertIn('engine options:{"js_runtimes":{"node":{"path":"%s"}}}' % node, log)
+        self.assertIn(self.found("node 22.11.0 at %s" % node), log)
+        self.assertNotIn("JS runtime for this job", result.stdout + result.stderr)
+
+    def test_get_names_the_runtime_to_both_jobs(self):
+        qjs = self.write_stand_in("qjs", "QuickJS version 2024-01-13")
+        result = self.run_program("get", self.url("clip_mp4"), "--out", "out", "--name", "clip",
+                                  "--js-runtime", "quickjs:" + qjs)
+        self.assertExit(result, EXIT_SUCCESS)
+        with open(os.path.join(self.site["www"], self.site["clip_mp4"].lstrip("/")), "rb") as f:
+            served = f.read()
+        with open(os.path.join(self.work, "out", "clip.mp4"), "rb") as f:
+            self.assertEqual(f.read(), served)
+        self.assertEqual(self.calls(), ["qjs --help"] if self.engine_runs_runtimes else [])
+        log = self.log_text()
+        self.assertEqual(log.count('engine options:{"js_runtimes":{"quickjs":{"path":"%s"}}}' % qjs), 2, log)
+        self.assertIn(self.found("quickjs 2024-01-13 at %s" % qjs), log)
+
+    def test_help_names_the_option(self):
+        result = self.run_program("--help")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertIn("[--js-runtime PATH]", result.stdout)
+        self.assertIn("  --js-runtime PATH ", result.stdout)
+        self.assertIn("RUNTIME:PATH", result.stdout)
+
+
 if __name__ == "__main__":
     if not os.access(PROGRAM, os.X_OK) or not os.path.isfile(os.path.join(SITE_DIR, "site.json")):
         print("REELSIFT_PROGRAM must name the program and REELSIFT_TEST_SITE a running test site", file=sys.stderr)

@@ -1,13 +1,18 @@
 // The host kit's own rules, case by case: the rendition a download takes,
-// the files it writes, the merge container, durations, names and proxies.
+// the files it writes, the merge container, durations, names, proxies and
+// the JavaScript runtime.
 
 #include "downloadplan.h"
 #include "humanunits.h"
+#include "jobsettings.h"
 #include "libraryrules.h"
 #include "proxyaddress.h"
 #include "renditionchoice.h"
 #include "safefilename.h"
+#include "testsupport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,5 +162,38 @@ TEST(Proxies, AreHostAndPortOnly)
         const QString proxy = proxyAddress(QString::fromLatin1(c[0]), &error);
         EXPECT_EQ(proxy, QString::fromLatin1(c[1])) << c[0];
         EXPECT_EQ(error.isEmpty(), c[1] != nullptr) << c[0];
+    }
+}
+
+TEST(JsRuntimes, AreNamedWithAnAbsolutePathOrRefusedWithTheReason)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path();
+    writeRuntimeStandIn(base, QStringLiteral("qjs"), "QuickJS version 2024-01-13");
+    writeRuntimeStandIn(base, QStringLiteral("runtime"), "v22.11.0");
+    ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("bin/node")));
+    const QString elsewhere = QDir::currentPath(); // relative paths are not taken from here
+    const struct {
+        QString text;
+        QString setting; // empty: refused
+        const char *reason;
+    } cases[] = {
+        {base + QStringLiteral("/qjs"), QStringLiteral("quickjs:") + base + QStringLiteral("/qjs"), ""},
+        {QStringLiteral("qjs"), QStringLiteral("quickjs:") + base + QStringLiteral("/qjs"), ""},
+        {QStringLiteral("  ./bin/../qjs "), QStringLiteral("quickjs:") + base + QStringLiteral("/qjs"), ""},
+        {QStringLiteral("NODE:runtime"), QStringLiteral("node:") + base + QStringLiteral("/runtime"), ""},
+        {QStringLiteral("runtime"), {}, "cannot be told from the program's name 'runtime'; name it as RUNTIME:PATH, RUNTIME one of deno, node, bun or quickjs"},
+        {QStringLiteral("rhino:qjs"), {}, "names 'rhino', not one of deno, node, bun or quickjs"},
+        {QStringLiteral("node:"), {}, "needs a program"},
+        {QString(), {}, "needs a program"},
+        {QStringLiteral("bin/node"), {}, "is not an executable file: "},
+        {elsewhere + QStringLiteral("/node"), {}, "is not an executable file: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString error;
+        EXPECT_EQ(jsRuntimeSetting(c.text, base, &error), c.setting);
+        EXPECT_EQ(error.isEmpty(), !c.setting.isEmpty());
+        EXPECT_EQ(error.left(int(qstrlen(c.reason))), QLatin1String(c.reason));
     }
 }

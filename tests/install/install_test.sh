@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name libReelsiftlib.so | head -n 1)")
 test -f "$libdir/libDownloadCallback.so"
 test -f "$work/prefix/include/Reelsift/reelsiftlib.h"
+test -f "$work/prefix/include/Reelsift/reelsiftjob.h"
 test -f "$work/prefix/include/Reelsift/kit/parserjob.h"
 test -x "$work/prefix/bin/reelsift-gui"
 test -f "$work/prefix/share/applications/reelsift-gui.desktop"

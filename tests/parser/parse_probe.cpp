@@ -6,11 +6,13 @@
 //                 interpreter's lock, and say whether it still holds it after
 //   py=CODE       run interpreter statements with the lock held
 //   download=URL|DIR  download URL into DIR/Clip.mp4 on the worker's thread
+//   option=NAME=VALUE set a job option and print "option NAME: true" or "false"
 // The first argument is the log folder.
 
 // The interpreter's header comes first: Qt defines "slots" as a keyword.
 #include <Python.h>
 
+#include "reelsiftjob.h"
 #include "reelsiftlib.h"
 
 #include <QCoreApplication>
@@ -93,6 +95,10 @@ int main(int argc, char **argv)
             runStatements(value);
         } else if (step.startsWith("download=")) {
             download(worker, QString::fromUtf8(value));
+        } else if (step.startsWith("option=")) {
+            const QByteArray name = value.left(value.indexOf('='));
+            const bool taken = SetJobOption(worker, QString::fromUtf8(name), QString::fromUtf8(value.mid(name.size() + 1)));
+            std::printf("option %s: %s\n", name.constData(), taken ? "true" : "false");
         }
         std::fflush(stdout);
     }

@@ -54,6 +54,11 @@ CHANGES = {
     # The module imports fcntl: the Windows branches could never run.
     'sysversion': None,
     'platform': None,
+    # A job's engine options go into its engine object, and a named
+    # JavaScript runtime is reported.
+    '_with_job_options': 'function',
+    '_js_runtime_found': 'function',
+    '_report_js_runtimes': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
