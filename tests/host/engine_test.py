@@ -421,7 +421,7 @@ class Update(EngineTestCase):
 
     def test_failures_leave_the_library_as_it_was(self):
         def broken(package):
-            with open(os.path.join(package, "utils", "__init__.py"), "a", encoding="utf-8") as f:
+            with open(os.path.join(package, "YoutubeDL.py"), "a", encoding="utf-8") as f:
                 f.write("\ndef broken(:\n")
 
         self.publish(self.NEWER, broken)
