@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // The test site started by the "site" fixture: its description file, written by
 // tests/site/testsite.py. Fails the calling test when the site is not running.
@@ -48,3 +50,18 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments,
 
 // The lines of the first log file ("*.log") in `folder`, or none.
 QStringList logFileLines(const QString &folder);
+
+// Runs the event loop until the kit's `job` says finished(), or two minutes
+// have passed; true when it finished.
+template<typename Job>
+bool waitForFinished(Job *job)
+{
+    constexpr int kJobTimeoutMs = 120000;
+    QEventLoop loop;
+    QObject::connect(job, &Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
+    bool done = false;
+    QObject::connect(job, &Job::finished, [&done] { done = true; });
+    loop.exec();
+    return done;
+}

@@ -15,21 +15,6 @@
 
 namespace {
 
-constexpr int kJobTimeoutMs = 120000;
-
-// Runs the event loop until `job` says finished() or the time is up.
-template<typename Job>
-bool waitForFinished(Job *job)
-{
-    QEventLoop loop;
-    QObject::connect(job, &Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
-    bool done = false;
-    QObject::connect(job, &Job::finished, [&done] { done = true; });
-    loop.exec();
-    return done;
-}
-
 QString engineOptionsLine(const QString &key, const QString &path)
 {
     return QStringLiteral("engine options:{\"js_runtimes\":{\"%1\":{\"path\":\"%2\"}}}").arg(key, path);

@@ -23,21 +23,6 @@
 
 namespace {
 
-constexpr int kJobTimeoutMs = 120000;
-
-// Runs the event loop until `job` says finished() or the time is up.
-template<typename Job>
-bool waitForFinished(Job *job)
-{
-    QEventLoop loop;
-    QObject::connect(job, &Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
-    bool done = false;
-    QObject::connect(job, &Job::finished, [&done] { done = true; });
-    loop.exec();
-    return done;
-}
-
 QList<VideoRecord> parse(const QString &url, const QString &thumbnails)
 {
     ParserJob job(HostSession::engine());
