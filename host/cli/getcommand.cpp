@@ -5,6 +5,7 @@
 #include "downloadtarget.h"
 #include "enginesession.h"
 #include "exitcodes.h"
+#include "pageparse.h"
 #include "parserjob.h"
 #include "progressview.h"
 #include "safefilename.h"
@@ -70,8 +71,7 @@ GetCommand::GetCommand(Options options, const EngineSession &session, const Stop
 
 void GetCommand::start()
 {
-    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds,
-                          {m_options.jsRuntime}}))
+    if (!m_parser->start(parseRequest(m_options)))
         finish(ExitFailed, m_session.withLogFile(m_parser->startFailure()));
 }
 
@@ -87,11 +87,9 @@ void GetCommand::onParsed()
 {
     if (m_stopSignals.requested())
         return finish(ExitStopped, QStringLiteral("stopped before the download began"));
+    if (const QString failure = parseFailure(*m_parser, m_session, m_options.url); !failure.isEmpty())
+        return finish(ExitFailed, failure);
     const QList<VideoRecord> &records = m_parser->records();
-    if (records.isEmpty() && m_parser->timedOut())
-        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage() + QStringLiteral(" (see --timeout)")));
-    if (records.isEmpty())
-        return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
     if (m_options.entry >= records.size())
         return finish(ExitUsage, QStringLiteral("there is no video %1 (the page has %2)")
                                      .arg(m_options.entry)

@@ -6,6 +6,7 @@
 #include "exitcodes.h"
 #include "inforeport.h"
 #include "libraryhome.h"
+#include "pageparse.h"
 #include "parserjob.h"
 #include "stopsignals.h"
 
@@ -23,8 +24,7 @@ InfoCommand::InfoCommand(Options options, const EngineSession &session, const St
 
 void InfoCommand::start()
 {
-    if (!m_parser->start({m_options.url, m_options.proxy, m_options.thumbnailsFolder, m_options.timeoutSeconds,
-                          {m_options.jsRuntime}}))
+    if (!m_parser->start(parseRequest(m_options)))
         finish(ExitFailed, m_session.withLogFile(m_parser->startFailure()));
 }
 
@@ -32,11 +32,9 @@ void InfoCommand::onParsed()
 {
     if (m_stopSignals.requested())
         return finish(ExitStopped, QStringLiteral("stopped"));
+    if (const QString failure = parseFailure(*m_parser, m_session, m_options.url); !failure.isEmpty())
+        return finish(ExitFailed, failure);
     const QList<VideoRecord> &records = m_parser->records();
-    if (records.isEmpty() && m_parser->timedOut())
-        return finish(ExitFailed, m_session.withLogFile(m_parser->timeoutMessage() + QStringLiteral(" (see --timeout)")));
-    if (records.isEmpty())
-        return finish(ExitFailed, m_session.withLogFile(QStringLiteral("no video found at %1").arg(m_options.url)));
     Console::out(m_options.json ? infoJson(records, readEngineInfo(libraryFile()).version) : infoText(records).toUtf8());
     finish(ExitSuccess);
 }
