@@ -1,4 +1,5 @@
 #include "joblogblock.h"
+#include "joboutcome.h"
 #include "logmanager.h"
 #include "logredaction.h"
 #include "parserthread.h"
@@ -67,7 +68,7 @@ PyRef makeDriver()
 
 // Calls the driver's DownloadVideo with the job's inputs and engine options.
 PyRef downloadVideo(const PyRef &driver, long self, const DownloadTexts &t, const PyRef &headers,
-                    const QJsonObject &engineOptions)
+                    const QJsonObject &engineOptions, ProgressDetailStore *detail)
 {
     REELSIFT_LOG(kFunction, "PyObject_CallMethod");
     const PyRef method(PyObject_GetAttrString(driver.get(), "DownloadVideo"));
@@ -76,7 +77,9 @@ PyRef downloadVideo(const PyRef &driver, long self, const DownloadTexts &t, cons
                                    t.audioExt.constData(), t.proxy.constData(), t.ffmpegPath.constData(),
                                    headers.get()));
     const PyRef keywords = engineOptionsKeywords(engineOptions);
-    if (!method || !args || !keywords)
+    const PyRef reporter = progressDetailReporter(detail);
+    if (!method || !args || !keywords || !reporter
+        || PyDict_SetItemString(keywords.get(), "progress_detail", reporter.get()) < 0)
         return {};
     return PyRef(PyObject_Call(method.get(), args.get(), keywords.get()));
 }
@@ -123,6 +126,17 @@ qint32 judgeResult(const PyRef &result)
     REELSIFT_LOG(kFunction, "******** down fail ********* result");
     return DownloadFail;
 }
+// The job's outcome for its report's status and what the script noted.
+JobOutcome downloadOutcome(qint32 status, const JobOutcome &noted)
+{
+    if (status == DownloadSuccess)
+        return {};
+    if (status == DownloadManualStop)
+        return scriptOutcome(QStringLiteral("stopped"), 0, QString());
+    if (noted.error == JobError::None)
+        return scriptOutcome(QStringLiteral("engine"), 0, QStringLiteral("the download failed"));
+    return noted;
+}
 } // namespace
 
 void ParserThread::WorkDownloadMode()
@@ -130,12 +144,15 @@ void ParserThread::WorkDownloadMode()
     const JobLogBlock block(kFunction, m_identify, "*****DownloadMode***************begin***************",
                             "*****DownloadMode*****************end****************");
     qint32 outcome = DownloadFail;
+    JobOutcome jobOutcome;
     m_lastProgress.store(0);
+    m_progressDetail.set({});
     const DownloadTexts texts(m_downloadParameter);
     logParameters(m_downloadParameter, texts);
     const QJsonObject engineOptions = m_jobOptions.engineOptions();
     if (!engineOptions.isEmpty())
-        REELSIFT_LOG(kFunction, "engine options:%s", QJsonDocument(engineOptions).toJson(QJsonDocument::Compact).constData());
+        REELSIFT_LOG(kFunction, "engine options:%s",
+                     QJsonDocument(m_jobOptions.shownOptions()).toJson(QJsonDocument::Compact).constData());
 
     {
         JobInterpreterLock lock;
@@ -146,8 +163,9 @@ void ParserThread::WorkDownloadMode()
             PyRef driver = headers ? makeDriver() : PyRef();
             if (driver) {
                 const long self = reinterpret_cast<long>(static_cast<Reelsiftlib *>(this));
-                const PyRef result = downloadVideo(driver, self, texts, headers, engineOptions);
+                const PyRef result = downloadVideo(driver, self, texts, headers, engineOptions, &m_progressDetail);
                 outcome = judgeResult(result);
+                jobOutcome = takeScriptOutcome();
                 if (m_stopFlag.load() == 1) {
                     REELSIFT_LOG(kFunction, "******** down Manual stop ********");
                     outcome = DownloadManualStop;
@@ -156,6 +174,7 @@ void ParserThread::WorkDownloadMode()
         }
     }
 
+    FinishJob(downloadOutcome(outcome, jobOutcome), QByteArray());
     DownloadCallBackInfo info;
     info.Status = outcome;
     info.Progress = outcome == DownloadSuccess ? 100 : m_lastProgress.load();

@@ -17,6 +17,9 @@ public:
 
     // The engine options of every option set, for one job.
     QJsonObject engineOptions() const;
+    // The same as the log shows them: the values of headers that carry
+    // credentials hidden, the addresses in the others redacted.
+    QJsonObject shownOptions() const;
 
 private:
     QMap<QString, QJsonObject> m_engineOptions; // by option name

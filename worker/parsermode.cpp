@@ -1,4 +1,5 @@
 #include "joblogblock.h"
+#include "joboutcome.h"
 #include "logmanager.h"
 #include "logredaction.h"
 #include "media/documentreader.h"
@@ -88,6 +89,19 @@ bool sniff(const QByteArray &url, const QByteArray &proxy, const QJsonObject &en
     *document = QByteArray(text);
     return true;
 }
+// A parse that found videos succeeded whatever the engine reported on the
+// way (a playlist's broken entry); one that found none failed, if the engine
+// said nothing, because the page holds no video it can read.
+JobOutcome parseOutcome(bool parsed, bool stopped, JobOutcome noted)
+{
+    if (parsed)
+        return {};
+    if (stopped)
+        return scriptOutcome(QStringLiteral("stopped"), 0, QString());
+    if (noted.error == JobError::None)
+        return scriptOutcome(QStringLiteral("unsupported"), 0, QString());
+    return noted;
+}
 } // namespace
 
 void ParserThread::WorkParserMode()
@@ -100,26 +114,33 @@ void ParserThread::WorkParserMode()
     REELSIFT_LOG(kFunction, "proxy:%s", redactedProxy(m_proxy).toUtf8().constData());
     const QJsonObject engineOptions = m_jobOptions.engineOptions();
     if (!engineOptions.isEmpty())
-        REELSIFT_LOG(kFunction, "engine options:%s", QJsonDocument(engineOptions).toJson(QJsonDocument::Compact).constData());
+        REELSIFT_LOG(kFunction, "engine options:%s",
+                     QJsonDocument(m_jobOptions.shownOptions()).toJson(QJsonDocument::Compact).constData());
 
     QByteArray document;
     bool sniffed = false;
+    JobOutcome outcome;
     {
         JobInterpreterLock lock;
         if (lock.ready()) {
             const DiscardPendingErrors discard;
             SetupModulePath();
             sniffed = sniff(url, proxy, engineOptions, m_parseStop, &document);
+            outcome = takeScriptOutcome();
         }
     }
 
+    bool parsed = false;
     if (sniffed) {
         REELSIFT_LOG(kFunction, "ParseData");
-        REELSIFT_LOG(kFunction, "%s", ParseData(document.constData()) ? "pasre success" : "pasre fail");
+        parsed = ParseData(document.constData());
+        REELSIFT_LOG(kFunction, "%s", parsed ? "pasre success" : "pasre fail");
     } else {
+        ClearMediaInfoList();
         REELSIFT_LOG(kFunction, "pasre fail");
     }
 
+    FinishJob(parseOutcome(parsed, m_stopFlag.load() == 1, outcome), parsed ? document : QByteArray());
     Report(ParserMode, m_mediaInfoList.get());
 }
 

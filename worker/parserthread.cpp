@@ -76,6 +76,26 @@ bool ParserThread::SetJobOption(const QString &name, const QString &value)
     return m_jobOptions.set(name, value);
 }
 
+void ParserThread::FinishJob(const JobOutcome &outcome, const QByteArray &infoDocument)
+{
+    const std::lock_guard<std::mutex> lock(m_resultLock);
+    m_lastOutcome = outcome;
+    if (m_workMode == ParserMode)
+        m_lastInfoDocument = infoDocument;
+}
+
+JobOutcome ParserThread::LastJobOutcome() const
+{
+    const std::lock_guard<std::mutex> lock(m_resultLock);
+    return m_lastOutcome;
+}
+
+QByteArray ParserThread::LastInfoDocument() const
+{
+    const std::lock_guard<std::mutex> lock(m_resultLock);
+    return m_lastInfoDocument;
+}
+
 void ParserThread::SetDownloadInfo(DownloadCallBackInfo info)
 {
     m_lastProgress.store(info.Progress);
@@ -89,9 +109,28 @@ Reelsiftlib *Creat(QObject *parent, const char *logPath)
     return new ParserThread(parent, logPath);
 }
 
-// Workers are the library's own; a host's subclass of the interface has no options.
+// Workers are the library's own; a host's subclass of the interface has no
+// options and no results of these kinds.
 bool SetJobOption(Reelsiftlib *worker, const QString &name, const QString &value)
 {
     auto *thread = qobject_cast<ParserThread *>(worker);
     return thread && thread->SetJobOption(name, value);
+}
+
+JobOutcome LastJobOutcome(Reelsiftlib *worker)
+{
+    const auto *thread = qobject_cast<ParserThread *>(worker);
+    return thread ? thread->LastJobOutcome() : JobOutcome();
+}
+
+QByteArray LastInfoDocument(Reelsiftlib *worker)
+{
+    const auto *thread = qobject_cast<ParserThread *>(worker);
+    return thread ? thread->LastInfoDocument() : QByteArray();
+}
+
+DownloadProgressDetail ProgressDetail(Reelsiftlib *worker)
+{
+    const auto *thread = qobject_cast<ParserThread *>(worker);
+    return thread ? thread->ProgressDetail() : DownloadProgressDetail();
 }

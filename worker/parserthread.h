@@ -2,6 +2,7 @@
 
 #include "joboptions.h"
 #include "parsestop.h"
+#include "progressdetail.h"
 #include "reelsiftlib.h"
 
 #include <QJsonObject>
@@ -37,6 +38,10 @@ public:
 
     // Options of this worker's later jobs, see SetJobOption in reelsiftjob.h.
     bool SetJobOption(const QString &name, const QString &value);
+    // See LastJobOutcome, LastInfoDocument and ProgressDetail in reelsiftjob.h.
+    JobOutcome LastJobOutcome() const;
+    QByteArray LastInfoDocument() const;
+    DownloadProgressDetail ProgressDetail() const { return m_progressDetail.get(); }
 
 private:
     void WorkParserMode();
@@ -51,6 +56,8 @@ private:
 
     void ClearMediaInfoList();
     void Report(ParserThreadWorkMode mode, void *data);
+    // Keeps what the job that ends now found, before its final report.
+    void FinishJob(const JobOutcome &outcome, const QByteArray &infoDocument);
 
     QString m_url;
     QString m_proxy;
@@ -73,4 +80,9 @@ private:
     // Last percentage passed through SetDownloadInfo in the running download;
     // the final report of a failed or stopped download carries it.
     std::atomic<qint32> m_lastProgress{0};
+    ProgressDetailStore m_progressDetail;
+    // What the last finished job found; a host may ask from its own thread.
+    mutable std::mutex m_resultLock;
+    JobOutcome m_lastOutcome;
+    QByteArray m_lastInfoDocument;
 };

@@ -19,7 +19,13 @@ def _download_speed_options():
 
 def _prints_progress(params):
     return not params.get('noprogress') or bool(params.get('progress_template')) \
-        or bool(params.get('consoletitle')) or bool(params.get('logger'))
+        or bool(params.get('consoletitle')) or _shows_progress(params.get('logger'))
+
+
+def _shows_progress(logger):
+    # A job's own logger drops progress lines; a logger of the engine's
+    # caller would show them.
+    return logger is not None and not isinstance(logger, _JobLogger)
 
 
 def _quiet_downloader(downloader):

@@ -11,5 +11,6 @@ BeginSniffing = _begin_sniffing
 ParseDownload = _StreamDownload
 WarmUp = _warm_up
 SaveCaches = _save_caches
+TakeJobOutcome = _take_job_outcome
 BuildEmbedIndex = _build_embed_index_reported
 FreezeObjects = _freeze_objects

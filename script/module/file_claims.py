@@ -8,7 +8,6 @@
 # is also the lock: flock on its own open file description keeps a second
 # download of the file out, from this process or another.
 
-import errno
 import fcntl
 import stat
 

@@ -11,6 +11,7 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
         'proxy': proxy,
         'username': username,
         'password': password,
+        'logger': _JobLogger(),
     }, engine_options)
 
     def extract():
@@ -19,8 +20,10 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
         return json.dumps(ydl.extract_info(url, False))
 
     job = _take_sniffing_job()
+    _begin_job_outcome()
     try:
         result = _sniff_as(job, extract)
-    except BaseException:
+    except BaseException as error:
         result = traceback.format_exc()
+        _note_failure(error, result.rstrip().rsplit('\n', 1)[-1])
     return result

@@ -22,6 +22,7 @@ class _StreamDownload(object):
     _mylib = None
     _counts = 0
     _currentIndex = 0
+    _progress_detail = None
     _downloaded = []
     _last_percent = 0
 
@@ -45,8 +46,10 @@ class _StreamDownload(object):
 
     def DownloadVideo(self, p=None, outpath=None, filename=None, videourl=None, videoext=None,
                       audiourl=None, audioext=None, proxy=None, ffmpeglocation=None,
-                      http_headers=None, engine_options=None):
+                      http_headers=None, engine_options=None, progress_detail=None):
         self._p = p
+        self._progress_detail = progress_detail
+        _begin_job_outcome()
         pair = bool(videourl) and bool(audiourl)
         if pair:
             info = {
@@ -84,6 +87,7 @@ class _StreamDownload(object):
             'ignoreerrors': True,
             'skip_download': False,
             'simulate': False,
+            'logger': _JobLogger(),
         }
         ydl_opts.update(_download_speed_options())
         ydl_opts = _with_job_options(ydl_opts, engine_options)
@@ -114,10 +118,12 @@ class _StreamDownload(object):
                 self._downloaded.append(name)
             complete = success
         except DownloadRefused as refusal:
+            _note_failure(refusal, '%s' % refusal)
             return "refused: %s" % refusal
-        except BaseException:
+        except BaseException as error:
             text = traceback.format_exc()
             print(text)
+            _note_failure(error, text.rstrip().rsplit('\n', 1)[-1])
             return text
         finally:
             self._release_claims(complete)
@@ -178,6 +184,8 @@ class _StreamDownload(object):
                 progress = 90 + progress * 0.1
         percent = int(round(progress))
         self._last_percent = percent
+        if self._progress_detail is not None:
+            _report_detail(self._progress_detail, info, self._currentIndex if self._counts == 2 else 0)
         answer = self._mylib.PythonDownloadCallback(c_longlong(self._p), percent, percent)
         if answer == 1:
             sys.exit(0)

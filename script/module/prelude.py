@@ -7,6 +7,7 @@
 # let an exception out.
 
 # What several parts use; a part imports what it alone uses.
+import errno
 import json
 import marshal
 import os

@@ -85,6 +85,8 @@ PATHS = {
     "hls_slow": "/slow-hls/240p/index.m3u8",
     "hls_paced": "/paced-hls/240p/index.m3u8",
     "needs_header": "/needs-header/media/clip.mp4",
+    "members": "/members/html5.html",
+    "subtitles": "/subtitles.html",
 }
 
 
@@ -240,6 +242,13 @@ def generate(www, scratch):
             return avc_codec_string(f.read())
 
     # Web pages
+    write_text(sub("subtitles/en.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n")
+    write_text(sub("subtitles/de.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000\nHallo\n")
+    write_text(sub("subtitles.html"), html_page("Subtitled clip",
+        "<video src=\"media/clip.mp4\" controls>\n"
+        "<track kind=\"subtitles\" src=\"subtitles/en.vtt\" srclang=\"en\" label=\"English\">\n"
+        "<track kind=\"subtitles\" src=\"subtitles/de.vtt\" srclang=\"de\" label=\"Deutsch\">\n"
+        "</video>"))
     write_text(sub("html5.html"), html_page(HTML5_TITLE,
         "<h1>One video</h1>\n"
         "<video src=\"media/clip.mp4\" poster=\"pictures/poster.jpg\" controls width=\"320\" "

@@ -301,6 +301,14 @@ http {{
             alias "{www}/";
         }}
 
+        # The whole site again, only for a visitor whose cookie says member
+        location /members/ {{
+            if ($cookie_reelsift_member != "yes") {{
+                return 403;
+            }}
+            alias "{www}/";
+        }}
+
         location / {{
         }}
     }}
