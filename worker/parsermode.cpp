@@ -136,7 +136,6 @@ void ParserThread::WorkParserMode()
         parsed = ParseData(document.constData());
         REELSIFT_LOG(kFunction, "%s", parsed ? "pasre success" : "pasre fail");
     } else {
-        ClearMediaInfoList();
         REELSIFT_LOG(kFunction, "pasre fail");
     }
 

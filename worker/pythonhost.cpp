@@ -2,6 +2,9 @@
 
 #include "logmanager.h"
 #include "reelsiftlib.h"
+#include "scriptoutput.h"
+
+#include <csignal>
 
 bool pythonReady = true;
 
@@ -77,6 +80,17 @@ void putFirst(PyObject *path, const char *text)
     PyErr_Clear();
 }
 
+// The interpreter's signal module, when it is first imported, takes SIGINT
+// over if its handler is the default one, whatever the configuration said.
+// It is imported here, while the interpreter starts, and SIGINT is given
+// back to the host's handler.
+void keepHostSigint(const struct sigaction &host)
+{
+    PyRef module(PyImport_ImportModule("_signal"));
+    PyErr_Clear();
+    sigaction(SIGINT, &host, nullptr);
+}
+
 } // namespace
 
 void InitLizePython()
@@ -92,11 +106,17 @@ void InitLizePython()
     // linked, not of whichever python3 comes first on PATH; PYTHONHOME still
     // overrides it.
     PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, REELSIFT_PYTHON_EXECUTABLE);
-    // What the script and the engine print reaches the host's descriptors at
-    // once, whatever PYTHONUNBUFFERED says: a host that reads the engine's
-    // last message after a job must find it there, not in a buffer that is
-    // written out later or never.
+    // What the interpreter itself writes to its streams before the script
+    // sends them to the log reaches the host's descriptors at once, whatever
+    // PYTHONUNBUFFERED says, not in a buffer written out later or never.
     config.buffered_stdio = 0;
+    // The host's signals stay the host's: the interpreter's own SIGINT
+    // handler would swallow a Ctrl-C meant for the host. A job stops only
+    // through the interface.
+    config.install_signal_handlers = 0;
+    struct sigaction hostSigint {};
+    sigaction(SIGINT, nullptr, &hostSigint);
+    addScriptOutputModule();
     if (!PyStatus_Exception(status))
         status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
@@ -106,6 +126,7 @@ void InitLizePython()
         return;
     }
 
+    keepHostSigint(hostSigint);
     PyEval_ReleaseThread(PyThreadState_Get());
     REELSIFT_LOG("InitLizePython", "init python OK");
 }

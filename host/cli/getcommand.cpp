@@ -145,7 +145,7 @@ void GetCommand::onDownloaded()
         return finish(ExitFailed, busyMessage(busy));
     if (outcome != DownloadSuccess) {
         const QString message = QStringLiteral("the download of %1 failed").arg(m_options.url);
-        return finish(ExitFailed, m_session.withLogFile(message));
+        return finish(ExitFailed, m_session.withLogFile(message, m_download->jobOutcome().reason));
     }
     if (!m_plan.mergedFile.isEmpty() && !m_options.noMerge)
         return startMerge();

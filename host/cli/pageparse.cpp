@@ -13,5 +13,5 @@ QString parseFailure(const ParserJob &parser, const EngineSession &session, cons
         return {};
     if (parser.timedOut())
         return session.withLogFile(parser.timeoutMessage() + QStringLiteral(" (see --timeout)"));
-    return session.withLogFile(QStringLiteral("no video found at %1").arg(url));
+    return session.withLogFile(QStringLiteral("no video found at %1").arg(url), parser.failureReason());
 }

@@ -131,7 +131,7 @@ void DownloadItem::onDownloaded()
     if (outcome != DownloadSuccess) {
         if (const QString busy = busyFile(m_plan.streamFiles); !busy.isEmpty())
             return setState(State::Failed, tr("another download is writing %1").arg(busy));
-        return setState(State::Failed, m_session.withLogFile(tr("the download failed")));
+        return setState(State::Failed, m_session.withLogFile(tr("the download failed"), m_job->jobOutcome().reason));
     }
     m_percent = 100;
     m_streamsComplete = true;

@@ -175,6 +175,7 @@ void MainWindow::onFound()
     m_records = m_parser->records();
     const bool timedOut = m_parser->timedOut();
     const QString timeoutMessage = m_parser->timeoutMessage();
+    const QString reason = m_parser->failureReason();
     m_parser->deleteLater();
     m_parser = nullptr;
     if (m_records.isEmpty() && timedOut) {
@@ -183,7 +184,7 @@ void MainWindow::onFound()
         return;
     }
     if (m_records.isEmpty()) {
-        m_message->setText(m_session.withLogFile(tr("No video found at %1").arg(m_address->text())));
+        m_message->setText(m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
         Q_EMIT findFinished();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobsettings.h"
+#include "reelsiftjob.h"
 #include "reelsiftlib.h"
 
 #include <QObject>
@@ -31,6 +32,10 @@ public:
     int progress() const { return m_progress.load(std::memory_order_relaxed); }
     // The outcome code of the final report; DownloadFail until it arrived.
     DownloadOutcome outcome() const { return static_cast<DownloadOutcome>(m_outcome.load()); }
+    // What the library said of the job, once finished() has been emitted.
+    JobOutcome jobOutcome() const { return m_worker ? LastJobOutcome(m_worker) : JobOutcome(); }
+    // Bytes, speed and time left of the running download, from any thread.
+    DownloadProgressDetail progressDetail() const { return m_worker ? ProgressDetail(m_worker) : DownloadProgressDetail(); }
 
 Q_SIGNALS:
     // On the job's thread, at most once per turn of its event loop.

@@ -5,7 +5,6 @@
 #include "logredaction.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,30 +16,6 @@ namespace {
 constexpr int kPollMs = 100;
 // A longer line is logged in pieces of this size.
 constexpr std::size_t kMaxLineBytes = 8192;
-// An error message keeps at most this many characters.
-constexpr int kMaxErrorLength = 4000;
-
-const QLatin1String kErrorPrefix("ERROR:");
-
-// A line that begins something of its own rather than going on with the
-// engine's last error message.
-bool beginsNewMessage(const QString &line)
-{
-    static const char *const starts[] = {"[", "WARNING:", "ERROR:", "Traceback ", "python ", "  File "};
-    for (const char *start : starts) {
-        if (line.startsWith(QLatin1String(start)))
-            return true;
-    }
-    return line.trimmed().isEmpty();
-}
-
-// "OSError: [Errno 36] File name too long" and the like, the last line of a traceback.
-bool isExceptionLine(const QString &line)
-{
-    static const QRegularExpression form(QStringLiteral("^[A-Za-z_][\\w.]*(Error|Exception|Exit|Interrupt): \\S"));
-    return form.match(line).hasMatch();
-}
-
 } // namespace
 
 EngineOutput::EngineOutput(const QString &logFolder, int messageDescriptor)
@@ -51,7 +26,7 @@ EngineOutput::EngineOutput(const QString &logFolder, int messageDescriptor)
     if (pipe2(ends, O_CLOEXEC) != 0)
         return;
     // Descriptors 1 and 2 are inherited by child processes on purpose: what
-    // ffmpeg prints for the engine is the engine's output too.
+    // they print belongs in the log too.
     if (dup2(ends[1], STDOUT_FILENO) < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
         ::close(ends[0]);
         ::close(ends[1]);
@@ -78,22 +53,6 @@ EngineOutput::~EngineOutput()
     ::close(m_readEnd);
     if (m_logDescriptor >= 0)
         ::close(m_logDescriptor);
-}
-
-void EngineOutput::clearError()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_error.clear();
-    m_exception.clear();
-    m_inError = false;
-}
-
-QString EngineOutput::lastError()
-{
-    if (m_readEnd >= 0)
-        drain();
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_error.isEmpty() ? m_exception : m_error;
 }
 
 void EngineOutput::read()
@@ -146,18 +105,6 @@ void EngineOutput::takeLine(const std::string &bytes)
     if (line.endsWith(QLatin1Char('\r')))
         line.chop(1);
     writeToLog(line);
-
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (line.startsWith(kErrorPrefix)) {
-        m_error = line.left(kMaxErrorLength);
-        m_inError = true;
-    } else if (m_inError && !beginsNewMessage(line) && m_error.size() < kMaxErrorLength) {
-        m_error += QLatin1Char('\n') + line.left(kMaxErrorLength - m_error.size());
-    } else {
-        m_inError = false;
-        if (isExceptionLine(line))
-            m_exception = line.left(kMaxErrorLength);
-    }
 }
 
 void EngineOutput::writeToLog(const QString &line)

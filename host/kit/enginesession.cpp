@@ -1,7 +1,6 @@
 #include "enginesession.h"
 
 #include "engineoutput.h"
-#include "enginereason.h"
 #include "jobsettings.h"
 #include "libraryrules.h"
 
@@ -26,8 +25,6 @@ EngineSession::~EngineSession()
 Reelsiftlib *EngineSession::createWorker(QObject *parent) const
 {
     const QByteArray folder = QFile::encodeName(m_logFolder);
-    if (m_output)
-        m_output->clearError();
     return Creat(parent, m_logFolder.isNull() ? nullptr : folder.constData());
 }
 
@@ -47,14 +44,8 @@ QString EngineSession::logFile() const
     return libraryLogFile(m_logFolder);
 }
 
-QString EngineSession::lastReason() const
+QString EngineSession::withLogFile(const QString &message, const QString &reason) const
 {
-    return m_output ? engineReason(m_output->lastError()) : QString();
-}
-
-QString EngineSession::withLogFile(const QString &message) const
-{
-    const QString reason = lastReason();
     if (reason.isEmpty())
         return QStringLiteral("%1 (library log: %2)").arg(message, logFile());
     return QStringLiteral("%1: %2 (library log: %3)").arg(message, reason, logFile());

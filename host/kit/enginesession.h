@@ -15,9 +15,10 @@ class Reelsiftlib;
 // it so that all of them write to the same log folder.
 //
 // With a `messageDescriptor` (a descriptor of its own that holds the
-// program's messages, see EngineOutput) what the engine prints goes to the
-// log too, for as long as the session lives, and its last error becomes the
-// reason of a failure; with -1 the engine prints where the program does.
+// program's messages, see EngineOutput) whatever else writes to descriptors
+// 1 and 2 (a child process, a library's warning) goes to the log too, for as
+// long as the session lives; with -1 it goes where the program's does. The
+// library itself writes nothing there.
 class EngineSession
 {
 public:
@@ -38,11 +39,9 @@ public:
     QString logFolder() const { return m_logFolder; }
     // The file the library's log writes to (see libraryLogFile).
     QString logFile() const;
-    // The engine's reason for the last job's failure in one line, or empty.
-    QString lastReason() const;
-    // A failure message with that reason, when there is one, that points to
-    // the log for the details.
-    QString withLogFile(const QString &message) const;
+    // A failure message with the job's `reason` (see JobOutcome), when there
+    // is one, that points to the log for the details.
+    QString withLogFile(const QString &message, const QString &reason = QString()) const;
 
 private:
     QString m_logFolder;

@@ -70,6 +70,12 @@ void ParserJob::stop()
         m_worker->StopDownload();
 }
 
+QString ParserJob::failureReason() const
+{
+    const JobOutcome jobOutcome = outcome();
+    return jobOutcome.error == JobError::Unsupported ? QString() : jobOutcome.reason;
+}
+
 QString ParserJob::timeoutMessage() const
 {
     return QStringLiteral("reading %1 took longer than %2 s").arg(m_url).arg(m_timeoutSeconds);

@@ -2,6 +2,7 @@
 
 #include "jobsettings.h"
 #include "mediarecords.h"
+#include "reelsiftjob.h"
 #include "reelsiftlib.h"
 
 #include <QObject>
@@ -33,6 +34,14 @@ public:
     void stop();
     // Valid once finished() has been emitted.
     const QList<VideoRecord> &records() const { return m_records; }
+    // What the library said of this job, and the information document it
+    // read (empty when it found no video); valid once finished() has been
+    // emitted.
+    JobOutcome outcome() const { return m_worker ? LastJobOutcome(m_worker) : JobOutcome(); }
+    QByteArray infoDocument() const { return m_worker ? LastInfoDocument(m_worker) : QByteArray(); }
+    // The outcome's reason for a message that already says no video was
+    // found: empty when that is all there is to say.
+    QString failureReason() const;
     // Whether the time limit stopped the job.
     bool timedOut() const { return m_timedOut; }
     // What to tell the user when it did.

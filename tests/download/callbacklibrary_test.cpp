@@ -83,7 +83,10 @@ TEST(CallbackLibrary, LibraryWithoutTheFunctionFailsTheDownload)
     fillLibraryFolder(folder, outputFolder() + QStringLiteral("/wrongcallback/libDownloadCallback.so"));
     const ProbeRun run = runProbe(folder.path());
     EXPECT_TRUE(run.output.contains(QLatin1String("final status=2\nfinalized"))) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QLatin1String("PythonDownloadCallback"))) << "the script prints its traceback";
+    EXPECT_TRUE(run.log.join(QLatin1Char('\n')).contains(QLatin1String("PythonDownloadCallback")))
+        << "the script's traceback goes to the log";
+    EXPECT_FALSE(run.output.contains(QLatin1String("PythonDownloadCallback"))) << "and not to the host's output";
+    EXPECT_FALSE(run.errors.contains(QLatin1String("PythonDownloadCallback"))) << "nor to its error stream";
     EXPECT_TRUE(run.log.contains(QStringLiteral("******** down fail ********* result")))
         << run.log.join(QLatin1Char('\n')).toStdString();
 }

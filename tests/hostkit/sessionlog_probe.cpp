@@ -4,11 +4,13 @@
 //   session   start the kit's session, with what the engine prints sent to the log
 //   job=URL   run a parser job on a new worker, its identifier counting from 1
 //   show      note the log file the session names and a failure message
+//             with the last job's reason
 // The first argument is the log folder. What was noted is printed once the
 // session has ended and the program's descriptors are its own again.
 
 #include "enginesession.h"
 
+#include "reelsiftjob.h"
 #include "reelsiftlib.h"
 
 #include <QCoreApplication>
@@ -22,17 +24,17 @@
 
 namespace {
 
-void runJob(const EngineSession &session, int identify, const QString &url)
+// Runs one parser job; returns the reason of its failure.
+QString runJob(const EngineSession &session, int identify, const QString &url)
 {
     std::unique_ptr<Reelsiftlib> worker(session.createWorker(nullptr));
     if (!worker)
-        return;
+        return {};
     worker->SetIdentify(identify);
     worker->SetUrl(url);
     worker->start();
     worker->wait();
-    // Takes in what the engine printed, so that its lines are in the log now.
-    session.lastReason();
+    return LastJobOutcome(worker.get()).reason;
 }
 
 } // namespace
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
     const QString logFolder = QString::fromLocal8Bit(argv[1]);
     std::unique_ptr<EngineSession> session;
     QStringList noted;
+    QString lastReason;
     int jobs = 0;
     for (int i = 2; i < argc; ++i) {
         const QByteArray step(argv[i]);
@@ -55,10 +58,10 @@ int main(int argc, char **argv)
         } else if (step == "session") {
             session = std::make_unique<EngineSession>(logFolder, ::dup(STDOUT_FILENO));
         } else if (step.startsWith("job=") && session) {
-            runJob(*session, ++jobs, QString::fromUtf8(value));
+            lastReason = runJob(*session, ++jobs, QString::fromUtf8(value));
         } else if (step == "show" && session) {
             noted << QStringLiteral("file=") + session->logFile()
-                  << QStringLiteral("message=") + session->withLogFile(QStringLiteral("it failed"));
+                  << QStringLiteral("message=") + session->withLogFile(QStringLiteral("it failed"), lastReason);
         } else {
             std::fprintf(stderr, "bad step: %s\n", argv[i]);
             return 64;

@@ -220,3 +220,36 @@ TEST(InterpreterLock, JobOnAThreadHoldingTheLockLeavesItHeld)
     EXPECT_TRUE(run.output.endsWith(QLatin1String("held=1\nreport mode=0 records=1\ntitle=clip\nfinalized\n")))
         << run.output.toStdString();
 }
+
+TEST(HostStreams, NothingOfTheLibraryReachesTheHostsStreamsOrSignals)
+{
+    // Failing and working jobs of both kinds, one of them through an ffmpeg
+    // that talks on both of its streams: all of it goes to the log.
+    QTemporaryDir folder;
+    const QString tools = folder.filePath(QStringLiteral("tools"));
+    ASSERT_TRUE(QDir().mkpath(tools));
+    writeWholeFile(tools + QStringLiteral("/ffmpeg"),
+                   QByteArray("#!/bin/sh\necho ffmpeg stand-in on stdout\necho ffmpeg stand-in on stderr >&2\n"
+                              "exec /usr/bin/ffmpeg \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("/ffmpeg"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/ffprobe"), tools + QStringLiteral("/ffprobe")));
+    const ProbeRun run = runProbe({
+        QStringLiteral("sigint"),
+        QStringLiteral("parse=") + sitePage("missing_page"),
+        QStringLiteral("parse=") + sitePage("cannot"),
+        QStringLiteral("download=") + siteUrl(QStringLiteral("/media/missing.mp4")) + QLatin1Char('|') + folder.path(),
+        QStringLiteral("download=") + sitePage("hls_paced") + QLatin1Char('|') + folder.path() + QLatin1Char('|') + tools,
+        QStringLiteral("sigint"),
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.errors.toStdString(), "") << "the host's standard error";
+    EXPECT_EQ(run.output.toStdString(), "sigint=default\nreport mode=0 records=0\nreport mode=0 records=0\n"
+                                        "download status=2\ndownload status=3\nsigint=default\nfinalized\n")
+        << "the host's standard output";
+    const QString log = run.log.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QLatin1String("engine: ERROR: [generic] missing: Unable to download webpage: HTTP Error 404")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("engine: ffmpeg stand-in on stdout"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("engine: ffmpeg stand-in on stderr"))) << log.toStdString();
+    EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("Clip.mp4"))).size(), 0);
+}

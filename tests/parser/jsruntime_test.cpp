@@ -30,13 +30,21 @@ bool engineRunsRuntimes()
     return !keys.isEmpty();
 }
 
+// A probe's run with the lines its library logged.
+struct ProbeRun : ProgramRun {
+    QString log;
+};
+
 // Runs the parse probe with `steps`, logging into a folder of its own.
-ProgramRun runProbe(const QStringList &steps)
+ProbeRun runProbe(const QStringList &steps)
 {
     QTemporaryDir logs;
-    return runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe"),
-                      QStringList{logs.path() + QLatin1Char('/')} + steps, QProcessEnvironment::systemEnvironment(), {},
-                      240000);
+    ProbeRun run;
+    static_cast<ProgramRun &>(run) = runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe"),
+                                                QStringList{logs.path() + QLatin1Char('/')} + steps,
+                                                QProcessEnvironment::systemEnvironment(), {}, 240000);
+    run.log = logFileLines(logs.path()).join(QLatin1Char('\n'));
+    return run;
 }
 
 QString option(const QString &value)
@@ -49,12 +57,14 @@ QString parse(const char *page)
     return QStringLiteral("parse=") + sitePage(page);
 }
 
-QStringList reports(const QString &output)
+// The job's lines on its runtime, as the script wrote them into the log.
+QStringList reports(const QString &log)
 {
     QStringList found;
-    for (const QString &line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String(kReport)))
-            found.append(line.mid(int(sizeof kReport) - 1));
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(QLatin1String(kReport));
+        if (at >= 0)
+            found.append(line.mid(at + int(sizeof kReport) - 1));
     }
     return found;
 }
@@ -71,7 +81,7 @@ TEST(JsRuntime, EachRuntimeReachesTheEngine)
     const QString qjs = writeRuntimeStandIn(folder.path(), QStringLiteral("qjs"),
                                             "QuickJS version 2024-01-13\nusage: qjs [options] [file [args]]");
     const QString old = writeRuntimeStandIn(folder.path(), QStringLiteral("nodejs"), "v18.19.0");
-    const ProgramRun run = runProbe({option(node), parse("html5"), option(deno), parse("html5"), option(bun),
+    const ProbeRun run = runProbe({option(node), parse("html5"), option(deno), parse("html5"), option(bun),
                                      parse("html5"), option(qjs), parse("html5"), option(old), parse("html5")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
@@ -79,7 +89,7 @@ TEST(JsRuntime, EachRuntimeReachesTheEngine)
     EXPECT_EQ(run.output.count(QLatin1String("report mode=0 records=1\n")), 5) << run.output.toStdString();
     if (!engineRunsRuntimes()) {
         EXPECT_TRUE(runtimeCalls(folder.path()).isEmpty());
-        EXPECT_EQ(reports(run.output), QVector<QString>(5, QLatin1String(kNoRuntimes)).toList()) << run.output.toStdString();
+        EXPECT_EQ(reports(run.log), QVector<QString>(5, QLatin1String(kNoRuntimes)).toList()) << run.output.toStdString();
         return;
     }
     // How the engine learns each runtime's version: quickjs has no --version.
@@ -87,7 +97,7 @@ TEST(JsRuntime, EachRuntimeReachesTheEngine)
               (QStringList{QStringLiteral("node --version"), QStringLiteral("deno --version"),
                            QStringLiteral("bun --version"), QStringLiteral("qjs --help"),
                            QStringLiteral("nodejs --version")}));
-    EXPECT_EQ(reports(run.output),
+    EXPECT_EQ(reports(run.log),
               (QStringList{QStringLiteral("node 22.11.0 at ") + node, QStringLiteral("deno 2.3.1 at ") + deno,
                            QStringLiteral("bun 1.2.11 at ") + bun, QStringLiteral("quickjs 2024-01-13 at ") + qjs,
                            QStringLiteral("node 18.19.0 (unsupported) at ") + old}))
@@ -99,7 +109,7 @@ TEST(JsRuntime, ARefusedValueKeepsTheRuntimeAndAnEmptyOneClearsIt)
     QTemporaryDir folder;
     const QString node = writeRuntimeStandIn(folder.path(), QStringLiteral("node"), "v22.11.0");
     const QString broken = folder.filePath(QStringLiteral("broken/node"));
-    const ProgramRun run = runProbe({option(node), option(broken), parse("clip_mp4"), option(QString()),
+    const ProbeRun run = runProbe({option(node), option(broken), parse("clip_mp4"), option(QString()),
                                      parse("clip_mp4"), parse("html5")});
     ASSERT_TRUE(run.finished);
     EXPECT_TRUE(run.output.contains(QLatin1String("option js-runtime: true\noption js-runtime: false\n")))
@@ -108,7 +118,7 @@ TEST(JsRuntime, ARefusedValueKeepsTheRuntimeAndAnEmptyOneClearsIt)
     // Only the first parse had the runtime.
     const bool runs = engineRunsRuntimes();
     EXPECT_EQ(runtimeCalls(folder.path()), runs ? QStringList{QStringLiteral("node --version")} : QStringList());
-    EXPECT_EQ(reports(run.output), QStringList{runs ? QStringLiteral("node 22.11.0 at ") + node : QLatin1String(kNoRuntimes)})
+    EXPECT_EQ(reports(run.log), QStringList{runs ? QStringLiteral("node 22.11.0 at ") + node : QLatin1String(kNoRuntimes)})
         << run.output.toStdString();
 }
 
@@ -118,12 +128,12 @@ TEST(JsRuntime, AProgramTheEngineCannotRunIsReported)
     const QString failing = folder.filePath(QStringLiteral("deno"));
     writeWholeFile(failing, "#!/bin/sh\necho \"$*\" >> \"${0%/*}/calls\"\nexit 3\n");
     ASSERT_TRUE(QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const ProgramRun run = runProbe({option(failing), parse("clip_mp4")});
+    const ProbeRun run = runProbe({option(failing), parse("clip_mp4")});
     ASSERT_TRUE(run.finished);
     EXPECT_TRUE(run.output.contains(QLatin1String("report mode=0 records=1\n"))) << run.output.toStdString();
     const bool runs = engineRunsRuntimes();
     EXPECT_EQ(runtimeCalls(folder.path()), runs ? QStringList{QStringLiteral("--version")} : QStringList());
-    EXPECT_EQ(reports(run.output), QStringList{runs ? QStringLiteral("none; the engine cannot run %1 as deno").arg(failing)
+    EXPECT_EQ(reports(run.log), QStringList{runs ? QStringLiteral("none; the engine cannot run %1 as deno").arg(failing)
                                                     : QLatin1String(kNoRuntimes)})
         << run.output.toStdString();
 }

@@ -5,7 +5,9 @@
 //   heldrun=URL   run a parser job directly on this thread while it holds the
 //                 interpreter's lock, and say whether it still holds it after
 //   py=CODE       run interpreter statements with the lock held
-//   download=URL|DIR  download URL into DIR/Clip.mp4 on the worker's thread
+//   download=URL|DIR[|FFMPEG]  download URL into DIR/Clip.mp4 on the worker's
+//                 thread, with ffmpeg from the folder FFMPEG
+//   sigint        print "sigint=default" while SIGINT has its default handler
 //   option=NAME=VALUE set a job option and print "option NAME: true" or "false"
 // The first argument is the log folder.
 
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -40,7 +43,12 @@ void report(void *, ParserThreadWorkMode mode, int, void *data)
 void runStatements(const QByteArray &code)
 {
     const PyGILState_STATE state = PyGILState_Ensure();
+    // The statements print to the probe's own output, which the library's
+    // script otherwise sends to the log.
+    PyRun_SimpleString("import sys as _probe_sys\n_probe_sys._probe_out = _probe_sys.stdout\n"
+                       "_probe_sys.stdout = _probe_sys.__stdout__");
     PyRun_SimpleString(code.constData());
+    PyRun_SimpleString("import sys as _probe_sys\n_probe_sys.stdout = _probe_sys._probe_out");
     std::fflush(stdout);
     PyGILState_Release(state);
 }
@@ -54,7 +62,8 @@ void download(Reelsiftlib *worker, const QString &urlAndFolder)
     DownloadParameter parameter;
     parameter.VideoUrl = urlAndFolder.section(QLatin1Char('|'), 0, 0);
     parameter.VideoExt = QStringLiteral("mp4");
-    parameter.DestPath = urlAndFolder.section(QLatin1Char('|'), 1) + QLatin1Char('/');
+    parameter.DestPath = urlAndFolder.section(QLatin1Char('|'), 1, 1) + QLatin1Char('/');
+    parameter.FFmpegPath = urlAndFolder.section(QLatin1Char('|'), 2);
     parameter.FileName = QStringLiteral("Clip");
     worker->SetDownloadParameter(parameter);
     worker->SetWorkMode(DownloadMode);
@@ -95,6 +104,10 @@ int main(int argc, char **argv)
             runStatements(value);
         } else if (step.startsWith("download=")) {
             download(worker, QString::fromUtf8(value));
+        } else if (step == "sigint") {
+            struct sigaction action {};
+            sigaction(SIGINT, nullptr, &action);
+            std::printf("sigint=%s\n", action.sa_handler == SIG_DFL ? "default" : "taken");
         } else if (step.startsWith("option=")) {
             const QByteArray name = value.left(value.indexOf('='));
             const bool taken = SetJobOption(worker, QString::fromUtf8(name), QString::fromUtf8(value.mid(name.size() + 1)));

@@ -59,6 +59,35 @@ CHANGES = {
     '_with_job_options': 'function',
     '_js_runtime_found': 'function',
     '_report_js_runtimes': 'function',
+    # Each job notes its own outcome through a logger of its own.
+    'TakeJobOutcome': 'function',
+    '_take_job_outcome': 'function',
+    '_begin_job_outcome': 'function',
+    '_note_failure': 'function',
+    '_outcome_of': 'function',
+    '_kind_of_exception': 'function',
+    '_is_disk_error': 'function',
+    '_http_status': 'function',
+    '_causes': 'function',
+    '_outcomes': '_local',
+    '_DISK_ERRNOS': 'tuple',
+    '_FILE_ERRNOS': 'tuple',
+    '_NETWORK_ERRORS': 'tuple',
+    '_MESSAGE_KINDS': 'tuple',
+    '_JobLogger': 'class',
+    '_shows_progress': 'function',
+    # A download hands its progress in detail to the library.
+    '_report_detail': 'function',
+    '_whole_or': 'function',
+    # What the script, the engine and ffmpeg write goes to the library's log
+    # (not started by the library here, so the streams stay as they are).
+    'io': 'module io',
+    '_reelsift_output': 'NoneType',
+    '_LINE_LIMIT': 'int',
+    '_LogLines': 'class',
+    '_copy_child_output': 'function',
+    '_child_with_logged_output': 'function',
+    '_log_external_downloads': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
