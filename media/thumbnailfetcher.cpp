@@ -5,7 +5,6 @@
 #include "thumbnailfile.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -209,7 +208,7 @@ QString ThumbnailFetcher::fetch(const QString &address, const QString &title)
 
     const QString path = thumbnailPath(m_folder, title);
     if (path.isEmpty()) {
-        qDebug("can't save thumbnails!");
+        REELSIFT_LOG("ThumbnailFetcher::fetch", "can't save thumbnails!");
         return {};
     }
     // A picture is stored whole or not at all; a failed fetch also takes
@@ -217,7 +216,7 @@ QString ThumbnailFetcher::fetch(const QString &address, const QString &title)
     const QByteArray jpeg = encodeJpeg(decodePicture(body));
     if (jpeg.isEmpty() || !replaceFileWhole(path, jpeg)) {
         removeFileEntry(path);
-        qDebug("can't save thumbnails!");
+        REELSIFT_LOG("ThumbnailFetcher::fetch", "can't save thumbnails!");
         return {};
     }
     return path;

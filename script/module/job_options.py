@@ -41,3 +41,27 @@ def _report_js_runtimes(ydl, engine_options):
         except Exception as error:
             found = 'none; the engine failed to look at %s: %s' % (path, error)
         print('JS runtime for this job: %s' % found)
+
+
+class CookiesUnreadable(Exception):
+    """The cookies a job was given could not be read."""
+
+
+def _read_cookies(ydl, engine_options):
+    # The engine reads its cookies at its first request, where a failure
+    # would read as the page's; a job given cookies reads them first and
+    # says whose they were.
+    options = engine_options or {}
+    browser = options.get('cookiesfrombrowser')
+    if not browser and not options.get('cookiefile'):
+        return
+    try:
+        ydl.cookiejar
+    except Exception as error:
+        # What the engine reported on the way is said again, with whose
+        # cookies they were: the job's outcome is this.
+        _begin_job_outcome()
+        source = 'the %s profile' % browser[0] if browser else 'the cookies file'
+        # The engine's own error wraps the cause, which says why.
+        cause = error.__context__ or error
+        raise CookiesUnreadable('cannot read the cookies of %s: %s' % (source, cause)) from error

@@ -59,6 +59,8 @@ def _is_disk_error(error):
 def _kind_of_exception(cause):
     if isinstance(cause, ParseStopped):
         return 'stopped'
+    if isinstance(cause, CookiesUnreadable):
+        return 'engine'
     if isinstance(cause, DownloadRefused):
         # A file that could not be opened is the disk's failure; one left
         # alone is a refusal.
@@ -89,7 +91,8 @@ def _outcome_of(error, message):
     for cause in causes:
         kind = _kind_of_exception(cause)
         if kind:
-            return (kind, 0, '%s' % cause if isinstance(cause, DownloadRefused) else message)
+            own = isinstance(cause, (DownloadRefused, CookiesUnreadable))
+            return (kind, 0, '%s' % cause if own else message)
     text = message.lower()
     for words, kind in _MESSAGE_KINDS:
         if any(word in text for word in words):

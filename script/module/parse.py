@@ -16,6 +16,7 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
 
     def extract():
         ydl = _new_engine(ydl_opts)
+        _read_cookies(ydl, engine_options)
         _report_js_runtimes(ydl, engine_options)
         return json.dumps(ydl.extract_info(url, False))
 

@@ -99,6 +99,7 @@ class _StreamDownload(object):
         complete = False
         self._claims = []
         try:
+            _read_cookies(ydl, engine_options)
             if pair:
                 self._counts = 2
                 for stream in info['requested_formats']:

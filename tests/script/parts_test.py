@@ -76,6 +76,8 @@ CHANGES = {
     '_MESSAGE_KINDS': 'tuple',
     '_JobLogger': 'class',
     '_shows_progress': 'function',
+    'CookiesUnreadable': 'class',
+    '_read_cookies': 'function',
     # A download hands its progress in detail to the library.
     '_report_detail': 'function',
     '_whole_or': 'function',

@@ -262,3 +262,42 @@ TEST(JobOptions, CookiesReachThePageAndTheMedia)
     const QString log = HostSession::logLines().join(QLatin1Char('\n'));
     EXPECT_FALSE(log.contains(QLatin1String("reelsift_member"))) << "no cookie in the log";
 }
+
+TEST(JobOptions, CookiesFromBrowserProfiles)
+{
+    // Profiles of both kinds of browser that the test makes, each holding the
+    // members' cookie in its browser's own store.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char *browser;
+        const char *store;
+    } cases[] = {{"firefox", "firefox"}, {"chromium", "chromium"}, {"chrome", "chromium"}, {"brave", "chromium"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.browser);
+        const QString profile = folder.filePath(QLatin1String(c.browser));
+        const ProgramRun made = runProgram(QStringLiteral(REELSIFT_PYTHON),
+                                           {QStringLiteral(REELSIFT_SOURCE_DIR "/tests/site/cookiestores.py"),
+                                            QLatin1String(c.store), profile, QStringLiteral("127.0.0.1"),
+                                            QStringLiteral("reelsift_member"), QStringLiteral("yes")});
+        ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+        std::unique_ptr<Reelsiftlib> worker = makeWorker(106);
+        ASSERT_NE(worker, nullptr);
+        ASSERT_TRUE(SetJobOption(worker.get(), QStringLiteral("cookies-from-browser"),
+                                 QLatin1String(c.browser) + QLatin1Char(':') + profile));
+        const ParseResult parsed = runParser(worker.get(), sitePage("members"));
+        EXPECT_EQ(parsed.videos.size(), 1) << LastJobOutcome(worker.get()).reason.toStdString();
+    }
+
+    // A profile without a store: the reason names the browser and the place.
+    std::unique_ptr<Reelsiftlib> worker = makeWorker(107);
+    ASSERT_NE(worker, nullptr);
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    ASSERT_TRUE(SetJobOption(worker.get(), QStringLiteral("cookies-from-browser"), QStringLiteral("firefox:") + empty));
+    EXPECT_TRUE(runParser(worker.get(), sitePage("members")).videos.isEmpty());
+    const JobOutcome outcome = LastJobOutcome(worker.get());
+    EXPECT_EQ(errorName(outcome.error), errorName(JobError::Engine)) << outcome.reason.toStdString();
+    EXPECT_TRUE(outcome.reason.contains(QLatin1String("firefox"))) << outcome.reason.toStdString();
+    EXPECT_TRUE(outcome.reason.contains(empty)) << outcome.reason.toStdString();
+}
