@@ -1,13 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 class Reelsiftlib;
+
+// One of the library's job options by its name ("cookies-file",
+// "limit-rate", "header", ...; see reelsiftjob.h) with its value.
+struct JobOption {
+    QString name;
+    QString value;
+};
 
 // What a host sets for every job beyond the job's own inputs: the library's
 // job options (SetJobOption). An empty setting leaves the engine's default.
 struct JobSettings {
     QString jsRuntime; // "RUNTIME:PATH", as jsRuntimeSetting gives it
+    QVector<JobOption> options; // set in this order, after the runtime
 };
 
 // The JavaScript runtime setting from what a user typed, "RUNTIME:PATH" or

@@ -68,3 +68,41 @@ TEST(JobSettings, ARefusedRuntimeKeepsTheJobsFromStarting)
     EXPECT_FALSE(download.isRunning());
     EXPECT_EQ(download.startFailure(), QStringLiteral("the library refused the JavaScript runtime ") + missing);
 }
+
+TEST(JobSettings, OptionsReachTheJobAndTheJobsOwnOutcomeComesBack)
+{
+    QTemporaryDir folder;
+    const QString cookies = folder.filePath(QStringLiteral("cookies.txt"));
+    writeWholeFile(cookies, QByteArray("# Netscape HTTP Cookie File\n"
+                                       "127.0.0.1\tFALSE\t/\tFALSE\t0\treelsift_member\tyes\n"));
+    const JobSettings members{QString(),
+                              {{QStringLiteral("cookies-file"), cookies},
+                               {QStringLiteral("header"), QStringLiteral("Authorization: Bearer kit-secret")}}};
+    ParserJob allowed(HostSession::engine());
+    ASSERT_TRUE(allowed.start({sitePage("members"), QString(), folder.path() + QLatin1Char('/'), 0, members}));
+    ASSERT_TRUE(waitForFinished(&allowed));
+    ParserJob refused(HostSession::engine());
+    ASSERT_TRUE(refused.start({sitePage("members"), QString(), folder.path() + QLatin1Char('/'), 0, {}}));
+    ASSERT_TRUE(waitForFinished(&refused));
+
+    EXPECT_EQ(allowed.records().size(), 1);
+    EXPECT_EQ(allowed.outcome().error, JobError::None);
+    EXPECT_TRUE(allowed.infoDocument().contains("\"title\""));
+    EXPECT_TRUE(refused.records().isEmpty());
+    EXPECT_EQ(refused.outcome().error, JobError::HttpStatus);
+    EXPECT_EQ(refused.outcome().httpStatus, 403);
+    EXPECT_EQ(refused.failureReason(), QStringLiteral("the server answered HTTP 403 Forbidden"));
+    EXPECT_TRUE(refused.infoDocument().isEmpty());
+    const QString log = HostSession::logLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QLatin1String("\"Authorization\":\"***\""))) << "the header is shown redacted";
+    EXPECT_FALSE(log.contains(QLatin1String("kit-secret")));
+
+    ParserJob bad(HostSession::engine());
+    EXPECT_FALSE(bad.start({sitePage("html5"), QString(), folder.path() + QLatin1Char('/'), 0,
+                            {QString(), {{QStringLiteral("header"), QStringLiteral("Cookie kit-secret")}}}}));
+    EXPECT_EQ(bad.startFailure(), QStringLiteral("the library refused the header option without \"Name: value\""));
+    ParserJob badValue(HostSession::engine());
+    EXPECT_FALSE(badValue.start({sitePage("html5"), QString(), folder.path() + QLatin1Char('/'), 0,
+                                 {QString(), {{QStringLiteral("header"), QStringLiteral("Cookie: a\nb")}}}}));
+    EXPECT_EQ(badValue.startFailure(), QStringLiteral("the library refused the header option Cookie: ***"));
+}
