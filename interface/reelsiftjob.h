@@ -53,6 +53,18 @@ struct DownloadProgressDetail {
 //                 tells (node, nodejs, deno, bun, quickjs, qjs). PATH must be
 //                 an executable file; a relative one is taken from the
 //                 current folder at the call.
+//   "cookies-file"          a Netscape cookies.txt file, only read
+//   "cookies-from-browser"  BROWSER[:PROFILE]: firefox, chromium, chrome,
+//                           brave, edge, opera or vivaldi; a profile's name
+//                           or folder
+//   "limit-rate"            bytes a second: "800000", "500K", "1.5M"
+//   "retries"               0 to 100
+//   "fragments-at-once"     1 to 64 fragments of an HLS or DASH stream
+//   "user-agent", "referer" those request headers
+//   "header"                one more "Name: value" request header a call
+//   "subtitle-langs"        "en,de", "all", "en.*": the document's
+//                           requested subtitles
+// The host guide tells more of each.
 REELSIFT_EXPORT bool SetJobOption(Reelsiftlib *worker, const QString &name, const QString &value);
 
 // The outcome of the last job of `worker` that has finished, parser or
