@@ -372,6 +372,74 @@ class Install(EngineTestCase):
         self.assertJobsRunWith(self.packed)
 
 
+def make_inflating_wheel(package, path, members, declared=None):
+    """A wheel of the package plus `members`, {name: size in MiB}, each of one
+    compressible line repeated; written a MiB at a time. With `declared`, the
+    central directory says each added member holds that many bytes."""
+    make_wheel(package, path)
+    line = b"#" * 1023 + b"\n"
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as wheel:
+        for name, mebibytes in members.items():
+            with wheel.open(name, "w") as member:
+                for _ in range(mebibytes):
+                    member.write(line * 1024)
+    if declared is not None:
+        with open(path, "r+b") as f:
+            data = bytearray(f.read())
+            for name in members:
+                at = central_entry(data, name)
+                data[at + 24:at + 28] = declared.to_bytes(4, "little")
+            f.seek(0)
+            f.write(data)
+
+
+class Guards(EngineTestCase):
+    """Installs that are refused before they harm the library or the machine."""
+
+    def assertUnchanged(self, before):
+        self.assertEqual(sha256_of(self.library), before)
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+
+    def install_measured(self, source):
+        """'engine install SOURCE': its exit status, standard error and the
+        largest resident size in MiB of it and the processes it waited for."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            child = subprocess.Popen([os.path.join(self.folder, "reelsift"), "engine", "install", source],
+                                     cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL, stdout=out,
+                                     stderr=err)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            err.seek(0)
+            return child.returncode, err.read().decode(), usage.ru_maxrss / 1024
+
+    def test_sources_that_unpack_too_large_are_refused_in_little_memory(self):
+        member = "yt_dlp/extractor/huge.py"
+        cases = [
+            # name, members added {name: MiB}, size the directory declares, message
+            ("one large member", {member: 256}, None,
+             "%s holds more than 64 MiB unpacked, more than any engine module" % member),
+            ("a member declared small", {member: 256}, 4096,
+             "cannot read the ZIP file"),
+            ("many members", {"yt_dlp/extractor/part%d.py" % n: 60 for n in range(5)}, None,
+             "the yt_dlp package holds more than 256 MiB unpacked, more than any engine"),
+        ]
+        before = sha256_of(self.library)
+        for name, members, declared, message in cases:
+            with self.subTest(name):
+                wheel = os.path.join(self.work, "yt_dlp-%s-py3-none-any.whl" % self.packed)
+                make_inflating_wheel(self.packed_dir, wheel, members, declared)
+                self.assertLess(os.path.getsize(wheel), 64 << 20)
+                status, stderr, peak = self.install_measured(wheel)
+                self.assertEqual(status, EXIT_FAILED, stderr)
+                self.assertEqual(len(stderr.splitlines()), 1, stderr)
+                self.assertIn("reelsift: cannot install the engine from %s: " % wheel, stderr)
+                self.assertIn(message, stderr)
+                # Refused before anything is built: far below what the
+                # members unpack to (an install that builds holds some 130 MiB).
+                self.assertLess(peak, 96, "the install held %d MiB" % peak)
+                self.assertUnchanged(before)
+
+
 class Update(EngineTestCase):
     """'engine update [--check]' against a signed archive on 127.0.0.1."""
 
