@@ -115,9 +115,9 @@ class EngineTestCase(unittest.TestCase):
         self.environment["XDG_STATE_HOME"] = os.path.join(self.work, "state")
         self.environment["XDG_CACHE_HOME"] = os.path.join(self.work, "cache")
 
-    def run_program(self, *args):
+    def run_program(self, *args, timeout=RUN_TIMEOUT):
         return subprocess.run([os.path.join(self.folder, "reelsift"), *args], cwd=self.work, env=self.environment,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN_TIMEOUT)
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
 
     def assertExit(self, result, code):
         self.assertEqual(result.returncode, code, "stdout:\n%s\nstderr:\n%s" % (result.stdout, result.stderr))
@@ -372,6 +372,18 @@ class Install(EngineTestCase):
         self.assertJobsRunWith(self.packed)
 
 
+# Appended to a copy of the engine's __init__.py: importing it forks a child
+# that keeps the importer's output open and sleeps; its number goes to a file.
+DETACHED_CHILD = """
+import os as _os, time as _time
+_child = _os.fork()
+if _child == 0:
+    _time.sleep(600)
+    _os._exit(0)
+with open(%r, "w") as _f:
+    _f.write(str(_child))
+"""
+
 def make_inflating_wheel(package, path, members, declared=None):
     """A wheel of the package plus `members`, {name: size in MiB}, each of one
     compressible line repeated; written a MiB at a time. With `declared`, the
@@ -393,12 +405,45 @@ def make_inflating_wheel(package, path, members, declared=None):
             f.write(data)
 
 
+def process_running(pid):
+    """Whether process `pid` is alive: neither gone nor a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 class Guards(EngineTestCase):
-    """Installs that are refused before they harm the library or the machine."""
+    """Installs that are refused before they harm the library or the machine;
+    the sources are copies of the packed engine, changed."""
+
+    def engine_copy(self, name, init_tail):
+        package = os.path.join(self.work, name, "yt_dlp")
+        shutil.copytree(self.packed_dir, package, ignore=shutil.ignore_patterns("__pycache__"))
+        with open(os.path.join(package, "__init__.py"), "a", encoding="utf-8") as f:
+            f.write(init_tail)
+        return os.path.dirname(package)
 
     def assertUnchanged(self, before):
         self.assertEqual(sha256_of(self.library), before)
         self.assertEqual(self.folder_listing(), sorted(COPIED))
+
+    def test_an_engine_that_leaves_a_process_running_is_refused_at_once(self):
+        child_file = os.path.join(self.work, "child.pid")
+        source = self.engine_copy("detached", DETACHED_CHILD % child_file)
+        before = sha256_of(self.library)
+        # The check's own time bound is 300 s; before the check's process
+        # group was ended, the install waited all of it for the child that
+        # holds the check's output. An install takes seconds.
+        result = self.run_program("engine", "install", source, timeout=120)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertEqual(result.stderr.strip().splitlines(), [
+            "reelsift: cannot install the engine from %s: the new engine started a process that kept running "
+            "after its check; an engine that does so on import is not taken" % source])
+        with open(child_file) as f:
+            self.assertFalse(process_running(int(f.read())), "the check's child was left running")
+        self.assertUnchanged(before)
 
     def install_measured(self, source):
         """'engine install SOURCE': its exit status, standard error and the
