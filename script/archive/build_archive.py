@@ -23,6 +23,8 @@ sorted, carry a fixed time, and all bytecode is hash-based, so it does not
 depend on file times.
 """
 
+import contextlib
+import fcntl
 import importlib.util
 import io
 import json
@@ -252,9 +254,41 @@ def replace_engine(library, source):
 
     The new file is written beside the old one, checked, flushed to disk and
     renamed over it: a process that has the old file loaded keeps its copy.
+    One replacement at a time goes ahead in a library's folder; another one
+    started meanwhile is refused, as it would start from the file this one
+    replaces.
     """
     engine = read_engine(source)
     library = os.path.realpath(library)
+    folder = os.path.dirname(library)
+    with replacement_lock(folder, library):
+        put_engine(library, engine)
+        sync_folder(folder)
+        try:
+            write_record(folder, engine)
+        except OSError:
+            try:
+                os.unlink(os.path.join(folder, RECORD))
+            except OSError:
+                pass
+
+
+@contextlib.contextmanager
+def replacement_lock(folder, library):
+    # The folder, not the library file: the file is replaced by another one.
+    handle = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    try:
+        try:
+            fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            raise ArchiveError('another engine install into %s is under way; try again once it has ended'
+                               % library) from None
+        yield
+    finally:
+        os.close(handle)
+
+
+def put_engine(library, engine):
     with open(library, 'rb') as file:
         data = file.read()
     start = archive_start(data)
@@ -279,14 +313,6 @@ def replace_engine(library, source):
         if os.path.exists(temporary):
             os.unlink(temporary)
         raise
-    sync_folder(folder)
-    try:
-        write_record(folder, engine)
-    except OSError:
-        try:
-            os.unlink(os.path.join(folder, RECORD))
-        except OSError:
-            pass
 
 
 def sync_folder(folder):

@@ -18,6 +18,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -384,6 +385,18 @@ with open(%r, "w") as _f:
     _f.write(str(_child))
 """
 
+# Appended likewise: importing it says so in one file, then waits (at most
+# two minutes) until another file appears.
+GATE = """
+import os as _os, time as _time
+open(%r, "w").close()
+for _ in range(1200):
+    if _os.path.exists(%r):
+        break
+    _time.sleep(0.1)
+"""
+
+
 def make_inflating_wheel(package, path, members, declared=None):
     """A wheel of the package plus `members`, {name: size in MiB}, each of one
     compressible line repeated; written a MiB at a time. With `declared`, the
@@ -444,6 +457,42 @@ class Guards(EngineTestCase):
         with open(child_file) as f:
             self.assertFalse(process_running(int(f.read())), "the check's child was left running")
         self.assertUnchanged(before)
+
+    def test_two_installs_at_once_one_is_refused(self):
+        started = os.path.join(self.work, "first-started")
+        go_on = os.path.join(self.work, "first-goes-on")
+        first = self.engine_copy("first", GATE % (started, go_on))
+        second = self.engine_copy("second", "")
+        command = [os.path.join(self.folder, "reelsift"), "engine", "install", first]
+        with subprocess.Popen(command, cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as running:
+            try:
+                # The first install is checking its new library file, so it
+                # has read the old one and will rename the new one over it.
+                deadline = time.monotonic() + RUN_TIMEOUT
+                while not os.path.exists(started):
+                    if running.poll() is not None:
+                        self.fail("the first install ended before its check: %s" % (running.communicate(),))
+                    self.assertLess(time.monotonic(), deadline, "the first install's check never began")
+                    time.sleep(0.1)
+                result = self.run_program("engine", "install", second)
+            finally:
+                open(go_on, "w").close()
+            out, err = running.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(running.returncode, EXIT_SUCCESS, err)
+        self.assertTrue(out.splitlines()[1].startswith("new engine yt-dlp %s (folder %s" % (self.packed, first)), out)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertEqual(result.stderr.strip().splitlines(), [
+            "reelsift: cannot install the engine from %s: another engine install into %s is under way; "
+            "try again once it has ended" % (second, os.path.realpath(self.library))])
+        # The library holds the first install's engine, and the record says so.
+        with zipfile.ZipFile(self.library) as archive:
+            self.assertIn(go_on.encode(), archive.read("ReelsiftDll/__init__.py"))
+        with open(os.path.join(self.folder, RECORD), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["source"], first)
+        self.assertEqual(self.origin_line(), "from folder " + first)
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertLayout()
 
     def install_measured(self, source):
         """'engine install SOURCE': its exit status, standard error and the
