@@ -385,6 +385,11 @@ with open(%r, "w") as _f:
     _f.write(str(_child))
 """
 
+# Appended after DETACHED_CHILD: the import itself does not end either.
+NEVER_ENDS = """
+_time.sleep(600)
+"""
+
 # Appended likewise: importing it says so in one file, then waits (at most
 # two minutes) until another file appears.
 GATE = """
@@ -456,6 +461,23 @@ class Guards(EngineTestCase):
             "after its check; an engine that does so on import is not taken" % source])
         with open(child_file) as f:
             self.assertFalse(process_running(int(f.read())), "the check's child was left running")
+        self.assertUnchanged(before)
+
+    def test_a_check_that_does_not_end_is_killed_with_its_group(self):
+        child_file = os.path.join(self.work, "child.pid")
+        source = self.engine_copy("hanging", DETACHED_CHILD % child_file + NEVER_ENDS)
+        before = sha256_of(self.library)
+        # The archive builder as engine install runs it, with the check's time
+        # bound cut from 300 s to 5 s.
+        replace = ("import sys; sys.path.insert(0, sys.argv[1]); import build_archive; "
+                   "build_archive.CHECK_TIMEOUT = 5; build_archive.main(['build_archive', '--replace'] + sys.argv[2:])")
+        done = subprocess.run([sys.executable, "-I", "-B", "-c", replace, self.builder, self.library, source],
+                              cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=120)
+        with open(child_file) as f:
+            self.assertFalse(process_running(int(f.read())), "the check's child was left running")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "build_archive: the new engine's check did not end in 5 s\n")
         self.assertUnchanged(before)
 
     def test_two_installs_at_once_one_is_refused(self):
