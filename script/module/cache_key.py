@@ -12,10 +12,12 @@
 # loosely permitted cache folder, a cache copied from elsewhere) must neither
 # read the key nor put one of their own in its place. The key is therefore
 # kept outside the cache, below $XDG_STATE_HOME (state of this machine,
-# neither configuration nor data that travels), in a folder this user owns
-# and no one else can write, in a regular file of this user's that no one
-# else can read; neither is reached through a link. Anything else gives no
-# key, and no key means no cache file is read or written.
+# neither configuration nor data that travels), in a folder of its own that
+# this user owns and no one else can write (not the program's state folder,
+# which a umask of 002 leaves writable by the group), in a regular file of
+# this user's that no one else can read; neither is reached through a link.
+# Anything else gives no key, and no key means no cache file is read or
+# written.
 
 _KEY_NAME = 'cache.key'
 _KEY_BYTES = 32
@@ -29,7 +31,7 @@ def _key_folder():
         if not os.path.isabs(home):
             return None
         base = os.path.join(home, '.local', 'state')
-    return os.path.join(base, 'reelsift')
+    return os.path.join(base, 'reelsift', 'keys')
 
 
 def _private_folder(folder):

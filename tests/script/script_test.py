@@ -236,7 +236,7 @@ class CacheKey(Scratch):
     neither taken from a folder others can write nor through a link."""
 
     def key_paths(self, home):
-        folder = os.path.join(home + "-state", "reelsift")
+        folder = os.path.join(home + "-state", "reelsift", "keys")
         return folder, os.path.join(folder, "cache.key")
 
     def test_a_new_key_is_private_and_kept(self):
