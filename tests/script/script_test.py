@@ -268,6 +268,10 @@ class CacheKey(Scratch):
             os.unlink(key)
             os.symlink(elsewhere, key)
 
+        def make_pipe(folder, key):
+            os.unlink(key)
+            os.mkfifo(key)
+
         def make_short(folder, key):
             with open(key, "wb") as f:
                 f.write(b"short")
@@ -282,6 +286,7 @@ class CacheKey(Scratch):
         cases = {
             "readable by others": (make_readable, True),
             "a link": (make_link, True),
+            "a pipe": (make_pipe, True),
             "of the wrong size": (make_short, True),
             "in a folder others can write": (make_folder_writable, False),
             "in a folder of another user": (give_folder_away, False),
