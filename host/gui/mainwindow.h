@@ -20,8 +20,9 @@ class QTableWidget;
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
 // the downloads. Every job runs on a worker of its own; the window only
-// reacts to their signals. The engine's page and the check at start ask
-// Debian's archive through `engine`.
+// reacts to their signals. What pages, servers and the engine say it shows
+// as plain text. The engine's page and the check at start ask Debian's
+// archive through `engine`.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ private:
     void editSettings();
     void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
+    void showMessage(const QString &text);
 
     const EngineSession &m_session;
     GuiSettings m_settings;

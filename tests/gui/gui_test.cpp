@@ -2,6 +2,7 @@
 // window's own widgets are clicked and read, the library and the engine do
 // the work, and the files on disk are checked.
 
+#include "craftedfiles.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
 #include "enginedialog.h"
@@ -12,6 +13,7 @@
 #include "guisettings.h"
 #include "libraryhome.h"
 #include "mainwindow.h"
+#include "pageserver.h"
 #include "settingsdialog.h"
 
 #include <QAction>
@@ -37,10 +39,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -224,6 +228,27 @@ void saveScreenshot(QWidget *window, const char *name)
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
     QVERIFY2(window->grab().save(path), qPrintable(path));
     qInfo("screenshot: %s", qPrintable(path));
+}
+
+// What a text shows as Qt reads it: markup rendered, anything else as it is.
+QString renderedText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+QString shownText(const QLabel *label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return rich ? renderedText(label->text()) : label->text();
+}
+
+// A tool tip is markup whenever it looks like markup.
+QString shownToolTip(const QString &toolTip)
+{
+    return Qt::mightBeRichText(toolTip) ? renderedText(toolTip) : toolTip;
 }
 
 } // namespace
@@ -961,6 +986,68 @@ private Q_SLOTS:
         QVERIFY(!loadSettings().checkEngineAtStart);
         QVERIFY(!loadSettings().lastEngineCheck.isValid());
     }
+
+    // A title and reason phrases full of markup show as the text they are,
+    // in the list's and the download row's tool tips, in the row and in the
+    // status bar, and leave the window and the status bar's notice their
+    // room.
+    void pageTextsShowAsPlainText()
+    {
+        const QString markup = hostileMarkup(siteText("www") + siteText("picture_png"));
+        const QString title = QStringLiteral("Title ") + markup;
+        PageServer server({
+            {"/video.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                               videoPage(title, {{QStringLiteral("/video.mp4"), QString()}}))},
+            {"/video.mp4", PageServer::answer("403 " + markup.toUtf8(), "text/plain", "refused\n")},
+            {"/missing.html", PageServer::answer("404 " + markup.toUtf8(), "text/plain", "not here\n")},
+        });
+        QVERIFY(!server.url(QString()).isEmpty());
+        // A notice beside the messages, which a wide message must not push away.
+        GuiSettings checking = settings();
+        checking.checkEngineAtStart = true;
+        m_window = std::make_unique<MainWindow>(*m_session, checking, slowArchive(kNewest));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *notice = child<QLabel>("engineNotice");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+        const int width = m_window->width();
+        auto *message = child<QLabel>("message");
+        QCoreApplication::sendPostedEvents();
+        const int noticeWidth = notice->width();
+        QVERIFY(noticeWidth > 0);
+        auto fits = [this, notice, width, noticeWidth] {
+            QCoreApplication::sendPostedEvents();
+            return m_window->width() == width && notice->width() >= noticeWidth;
+        };
+
+        QVERIFY(findAt(server.url(QStringLiteral("/missing.html"))));
+        QVERIFY2(shownText(message).contains(QStringLiteral("the server answered HTTP 404 ") + markup),
+                 qPrintable(shownText(message)));
+        QCOMPARE(shownToolTip(message->toolTip()), message->text());
+        QVERIFY(fits());
+
+        QVERIFY(findAt(server.url(QStringLiteral("/video.html"))));
+        auto *videos = child<QListWidget>("videos");
+        QCOMPARE(videos->count(), 1);
+        // The engine numbers the one video of the page: "TITLE (1)".
+        const QString shown = videos->item(0)->text().section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(shown.startsWith(title), qPrintable(shown));
+        QCOMPARE(shownToolTip(videos->item(0)->toolTip()), shown);
+        DownloadItem *item = clickDownload(QStringLiteral("Refused"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QCOMPARE(item->state(), DownloadItem::State::Failed);
+        QVERIFY2(item->reason().contains(QStringLiteral("the server answered HTTP 403 ") + markup),
+                 qPrintable(item->reason()));
+        auto *row = qobject_cast<QWidget *>(item->parent());
+        QCOMPARE(shownToolTip(row->findChild<QLabel *>(QStringLiteral("title"))->toolTip()), shown);
+        QVERIFY(shownText(row->findChild<QLabel *>(QStringLiteral("state"))).contains(item->reason()));
+        QVERIFY2(shownText(message).contains(item->reason()), qPrintable(shownText(message)));
+        QCOMPARE(shownToolTip(message->toolTip()), message->text());
+        QVERIFY(fits());
+        saveScreenshot(m_window.get(), "gui-page-texts-plain.png");
+    }
+
 };
 
 int main(int argc, char **argv)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Files and pages the GUI tests make for themselves.
+
+// Markup that a page may put into a title or a server into its reason
+// phrase: a picture from the local disk, a table far wider than any screen,
+// bold type. No "(", which would end a reason phrase in the engine's error.
+QString hostileMarkup(const QString &localPicture);
+
+// A web page that shows `videos` (addresses of a video and its poster, the
+// poster possibly empty) under `title`, which may hold any text.
+QByteArray videoPage(const QString &title, const QList<QPair<QString, QString>> &videos);
