@@ -13,6 +13,7 @@
 #include "renditiontable.h"
 #include "safefilename.h"
 #include "settingsdialog.h"
+#include "thumbnailloader.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -158,6 +159,8 @@ void MainWindow::find(const QString &address)
         m_parser->stop();
         connect(m_parser, &ParserJob::finished, m_parser, &QObject::deleteLater);
     }
+    delete m_thumbnails;
+    m_thumbnails = nullptr;
     m_videos->clear();
     m_renditions->clear();
     m_renditions->setRowCount(0);
@@ -192,14 +195,21 @@ void MainWindow::onFound()
         Q_EMIT findFinished();
         return;
     }
+    QStringList pictures;
     for (const VideoRecord &record : std::as_const(m_records)) {
         const QString title = titleWithoutEntryPrefix(record.title);
         auto *item = new QListWidgetItem(
-            QIcon(QPixmap(record.thumbnailPath)),
             QStringLiteral("%1\n%2").arg(title, record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")),
             m_videos);
         item->setToolTip(plainToolTip(title));
+        pictures << record.thumbnailPath;
     }
+    m_thumbnails = new ThumbnailLoader(kThumbnailSize, this);
+    connect(m_thumbnails, &ThumbnailLoader::loaded, this, [this](int row, const QImage &picture) {
+        if (QListWidgetItem *item = m_videos->item(row))
+            item->setIcon(QIcon(QPixmap::fromImage(picture)));
+    });
+    m_thumbnails->load(pictures);
     m_videos->setCurrentRow(0);
     showMessage(tr("%n video(s) found", nullptr, m_records.size()));
     Q_EMIT findFinished();

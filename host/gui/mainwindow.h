@@ -16,13 +16,14 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class ThumbnailLoader;
 
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
-// the downloads. Every job runs on a worker of its own; the window only
-// reacts to their signals. What pages, servers and the engine say it shows
-// as plain text. The engine's page and the check at start ask Debian's
-// archive through `engine`.
+// the downloads. Every job runs on a worker of its own and the thumbnails are
+// read off the window's thread; the window only reacts to their signals.
+// What pages, servers and the engine say it shows as plain text. The
+// engine's page and the check at start ask Debian's archive through `engine`.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -62,6 +63,7 @@ private:
     GuiSettings m_settings;
     const EngineActions m_engineActions;
     ParserJob *m_parser = nullptr;
+    ThumbnailLoader *m_thumbnails = nullptr;
     QList<VideoRecord> m_records;
     bool m_closing = false;
 

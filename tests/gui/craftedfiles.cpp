@@ -1,5 +1,8 @@
 #include "craftedfiles.h"
 
+#include <QBuffer>
+#include <QImage>
+
 QString hostileMarkup(const QString &localPicture)
 {
     return QStringLiteral("<img src=\"file://%1\"><table width=20000><tr><td>wide</td></tr></table><b>bold</b>")
@@ -18,3 +21,15 @@ QByteArray videoPage(const QString &title, const QList<QPair<QString, QString>> 
     }
     return page + "</body></html>\n";
 }
+
+QByteArray plainJpeg(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 0);
+    return bytes;
+}
+

@@ -15,3 +15,7 @@ QString hostileMarkup(const QString &localPicture);
 // A web page that shows `videos` (addresses of a video and its poster, the
 // poster possibly empty) under `title`, which may hold any text.
 QByteArray videoPage(const QString &title, const QList<QPair<QString, QString>> &videos);
+
+// A JPEG of `width` x `height` pixels of one colour: some KiB that decode
+// to many MiB.
+QByteArray plainJpeg(int width, int height);

@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -251,6 +252,34 @@ QString shownToolTip(const QString &toolTip)
     return Qt::mightBeRichText(toolTip) ? renderedText(toolTip) : toolTip;
 }
 
+// A line of /proc/self/status ("VmHWM", "VmRSS") in bytes.
+qint64 processMemory(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key) + ':'))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// From here on VmHWM counts from the memory in use now.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+int iconsShown(const QListWidget *videos)
+{
+    int shown = 0;
+    for (int row = 0; row < videos->count(); ++row)
+        shown += videos->item(row)->icon().isNull() ? 0 : 1;
+    return shown;
+}
+
 } // namespace
 
 class GuiTest : public QObject
@@ -364,6 +393,8 @@ private Q_SLOTS:
         auto *videos = child<QListWidget>("videos");
         QCOMPARE(videos->count(), 1);
         QVERIFY2(videos->item(0)->text().startsWith(siteText("html5_title")), qPrintable(videos->item(0)->text()));
+        // The picture is read after the list shows.
+        QTRY_VERIFY(!videos->item(0)->icon().isNull());
         const QPixmap picture = videos->item(0)->icon().pixmap(videos->iconSize());
         QVERIFY(!picture.isNull());
         QVERIFY(!QImage(m_window->records().first().thumbnailPath).isNull());
@@ -1046,6 +1077,65 @@ private Q_SLOTS:
         QCOMPARE(shownToolTip(message->toolTip()), message->text());
         QVERIFY(fits());
         saveScreenshot(m_window.get(), "gui-page-texts-plain.png");
+    }
+
+    // Hundreds of thumbnails that are small files of large pictures: read
+    // after the list shows, at the icon's size, while the window goes on.
+    void manyLargeThumbnailsShowAtIconSize()
+    {
+        constexpr int kVideos = 200;
+        constexpr int kSide = 4096;
+        const QByteArray jpeg = plainJpeg(kSide, kSide);
+        QVERIFY(!jpeg.isEmpty() && jpeg.size() < 1024 * 1024);
+        QHash<QByteArray, QByteArray> answers;
+        QList<QPair<QString, QString>> videos;
+        for (int n = 0; n < kVideos; ++n) {
+            const QString poster = QStringLiteral("/pictures/%1.jpg").arg(n);
+            answers.insert(poster.toUtf8(), PageServer::answer("200 OK", "image/jpeg", jpeg));
+            videos.append({QStringLiteral("/media/%1.mp4").arg(n), poster});
+        }
+        answers.insert("/many.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                                        videoPage(QStringLiteral("Many pictures"), videos)));
+        PageServer server(answers);
+        auto *list = child<QListWidget>("videos");
+        const QSize box = list->iconSize();
+
+        // The event loop turns while the list is there and pictures still come.
+        int picturesToCome = 0;
+        int turnsWhileComing = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (list->count() == kVideos && iconsShown(list) < picturesToCome)
+                ++turnsWhileComing;
+        });
+        const qint64 before = processMemory("VmRSS");
+        QVERIFY(before > 0 && resetPeakMemory());
+        ticker.start(10);
+        QVERIFY(findAt(server.url(QStringLiteral("/many.html"))));
+        QCOMPARE(list->count(), kVideos);
+        QCOMPARE(message(), QStringLiteral("%1 video(s) found").arg(kVideos));
+        for (const VideoRecord &record : m_window->records()) {
+            if (!record.thumbnailPath.isEmpty()) {
+                QCOMPARE(QImageReader(record.thumbnailPath).size(), QSize(kSide, kSide));
+                ++picturesToCome;
+            }
+        }
+        // The library's time for thumbnails may run out before the last on a
+        // busy machine; each of them whole takes 64 MiB.
+        QVERIFY2(picturesToCome >= 20, qPrintable(QString::number(picturesToCome)));
+        QTRY_COMPARE_WITH_TIMEOUT(iconsShown(list), picturesToCome, 60000);
+        ticker.stop();
+        QVERIFY(turnsWhileComing > 0);
+        for (int row = 0; row < list->count(); ++row) {
+            const QList<QSize> sizes = list->item(row)->icon().availableSizes();
+            QCOMPARE(sizes.size(), m_window->records().at(row).thumbnailPath.isEmpty() ? 0 : 1);
+            for (const QSize &size : sizes)
+                QCOMPARE(size, QSize(kSide, kSide).scaled(box, Qt::KeepAspectRatio));
+        }
+        // The find itself included, with the library's own decoding; an
+        // address sanitizer's quarantine may hold a quarter of it.
+        const qint64 grown = processMemory("VmHWM") - before;
+        QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB more").arg(grown >> 20)));
     }
 
 };
