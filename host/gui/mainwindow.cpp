@@ -7,6 +7,7 @@
 #include "humanunits.h"
 #include "libraryhome.h"
 #include "libraryrules.h"
+#include "librarywatch.h"
 #include "offthread.h"
 #include "parserjob.h"
 #include "plaintext.h"
@@ -76,7 +77,15 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_downloads->setParallel(m_settings.parallelDownloads);
 
     auto *central = new QWidget(this);
+    m_restartNotice = new QLabel(central);
+    m_restartNotice->setObjectName(QStringLiteral("restartNotice"));
+    m_restartNotice->setTextFormat(Qt::PlainText);
+    m_restartNotice->setWordWrap(true);
+    m_restartNotice->setFrameShape(QFrame::StyledPanel);
+    m_restartNotice->setMargin(6);
+    m_restartNotice->hide();
     auto *layout = new QVBoxLayout(central);
+    layout->addWidget(m_restartNotice);
     layout->addWidget(makeFinder());
     layout->addWidget(found, 2);
     layout->addWidget(makeDownloadForm());
@@ -102,6 +111,8 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
 
     connect(m_videos, &QListWidget::currentRowChanged, this, &MainWindow::showVideo);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
+    m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
+    connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
     resize(900, 760);
     checkEngineIfDue();
 }
@@ -315,6 +326,16 @@ void MainWindow::showMessage(const QString &text)
 {
     m_message->setText(text);
     m_message->setToolTip(plainToolTip(text));
+}
+
+// What the interpreter has loaded goes on working; what it has not loaded
+// yet can no longer be read from the file.
+void MainWindow::onLibraryChanged()
+{
+    m_restartNotice->setText(tr("The library file %1 has changed since the program started: start the program "
+                                "again before the next find or download")
+                                 .arg(m_libraryWatch->file()));
+    m_restartNotice->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

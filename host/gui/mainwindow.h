@@ -10,6 +10,7 @@ class DownloadItem;
 class DownloadList;
 class EngineDialog;
 class EngineSession;
+class LibraryWatch;
 class ParserJob;
 class QLabel;
 class QLineEdit;
@@ -58,12 +59,14 @@ private:
     void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
     void showMessage(const QString &text);
+    void onLibraryChanged();
 
     const EngineSession &m_session;
     GuiSettings m_settings;
     const EngineActions m_engineActions;
     ParserJob *m_parser = nullptr;
     ThumbnailLoader *m_thumbnails = nullptr;
+    LibraryWatch *m_libraryWatch = nullptr;
     QList<VideoRecord> m_records;
     bool m_closing = false;
 
@@ -77,5 +80,6 @@ private:
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_engineNotice = nullptr;
+    QLabel *m_restartNotice = nullptr;
     EngineDialog *m_engineDialog = nullptr;
 };

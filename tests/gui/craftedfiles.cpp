@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QtEndian>
 
 QString hostileMarkup(const QString &localPicture)
 {
@@ -33,3 +34,17 @@ QByteArray plainJpeg(int width, int height)
     return bytes;
 }
 
+// The archive ends in its end record: the central directory's size and
+// offset there count from the archive's own first byte.
+QByteArray withArchiveMoved(const QByteArray &library, int gap)
+{
+    constexpr int kEndRecordSize = 22;
+    const int end = library.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + kEndRecordSize > library.size())
+        return {};
+    const auto *record = reinterpret_cast<const uchar *>(library.constData() + end);
+    const qint64 start = qint64(end) - qFromLittleEndian<quint32>(record + 12) - qFromLittleEndian<quint32>(record + 16);
+    if (start < 0)
+        return {};
+    return library.left(int(start)) + QByteArray(gap, '\0') + library.mid(int(start));
+}

@@ -19,3 +19,7 @@ QByteArray videoPage(const QString &title, const QList<QPair<QString, QString>> 
 // A JPEG of `width` x `height` pixels of one colour: some KiB that decode
 // to many MiB.
 QByteArray plainJpeg(int width, int height);
+
+// The library file `library` as a new build of it looks to the interpreter:
+// its script archive `gap` bytes further on. Empty when it ends in no archive.
+QByteArray withArchiveMoved(const QByteArray &library, int gap);

@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -1138,6 +1139,55 @@ private Q_SLOTS:
         QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB more").arg(grown >> 20)));
     }
 
+    // A library file renamed over the one the interpreter reads, as an
+    // install does, asks for a restart; the find that was reading the page
+    // then needs parts of the engine it had not loaded and says why it failed.
+    void replacedLibraryAsksForARestart()
+    {
+        const QString folder = m_work.path() + QStringLiteral("/installed/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString library = folder + QStringLiteral("libReelsiftlib.so");
+        QVERIFY(QFile::copy(libraryFile(), library));
+        QFile original(library);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray newer = withArchiveMoved(original.readAll(), 4096);
+        original.close();
+        QVERIFY(!newer.isEmpty());
+        std::atomic<bool> replaced{false};
+        PageServer server({{"/video.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                                              videoPage(QStringLiteral("Replaced"),
+                                                                        {{QStringLiteral("/video.mp4"), QString()}}))}},
+                          [&](const QByteArray &) {
+                              if (replaced)
+                                  return;
+                              QFile written(library + QStringLiteral(".new"));
+                              replaced = written.open(QIODevice::WriteOnly) && written.write(newer) == newer.size()
+                                         && written.flush()
+                                         && ::rename(QFile::encodeName(written.fileName()).constData(),
+                                                     QFile::encodeName(library).constData()) == 0;
+                          });
+        // The program runs in the library's folder, as the program enters it.
+        const QString started = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const auto back = qScopeGuard([&started] { QDir::setCurrent(started); });
+        m_window = std::make_unique<MainWindow>(*m_session, settings());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *notice = child<QLabel>("restartNotice");
+        QVERIFY(notice && !notice->isVisible());
+
+        QVERIFY(findAt(server.url(QStringLiteral("/video.html"))));
+        QVERIFY(replaced);
+        QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QVERIFY2(message().contains(QStringLiteral(": the library file changed while the program ran: start the "
+                                                   "program again (library log: ")),
+                 qPrintable(message()));
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        QCOMPARE(notice->text(), QStringLiteral("The library file %1 has changed since the program started: start the "
+                                                "program again before the next find or download")
+                                     .arg(library));
+    }
 };
 
 int main(int argc, char **argv)

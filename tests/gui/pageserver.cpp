@@ -15,14 +15,16 @@ QByteArray requestPath(const QByteArray &request)
     return words.size() >= 2 ? words.at(1) : QByteArray();
 }
 
-void serve(QTcpSocket *socket, const QHash<QByteArray, QByteArray> &answers)
+void serve(QTcpSocket *socket, const QHash<QByteArray, QByteArray> &answers, const PageServer::Hook &beforeAnswer)
 {
     auto request = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, &answers] {
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, &answers, &beforeAnswer] {
         *request += socket->readAll();
         if (!request->contains("\r\n\r\n") && request->size() < kLargestRequest)
             return;
         const QByteArray path = requestPath(*request);
+        if (beforeAnswer)
+            beforeAnswer(path);
         socket->write(answers.value(path,
                                     PageServer::answer("404 Not Found", "text/plain", "not here\n")));
         QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
@@ -33,8 +35,9 @@ void serve(QTcpSocket *socket, const QHash<QByteArray, QByteArray> &answers)
 
 } // namespace
 
-PageServer::PageServer(QHash<QByteArray, QByteArray> answers)
+PageServer::PageServer(QHash<QByteArray, QByteArray> answers, Hook beforeAnswer)
     : m_answers(std::move(answers))
+    , m_beforeAnswer(std::move(beforeAnswer))
 {
     QSemaphore listening;
     QObject::connect(&m_thread, &QThread::started, [this, &listening] {
@@ -42,7 +45,7 @@ PageServer::PageServer(QHash<QByteArray, QByteArray> answers)
         QObject::connect(&m_thread, &QThread::finished, server, &QObject::deleteLater);
         QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
             while (QTcpSocket *socket = server->nextPendingConnection())
-                serve(socket, m_answers);
+                serve(socket, m_answers, m_beforeAnswer);
         });
         if (server->listen(QHostAddress::LocalHost))
             m_port = server->serverPort();

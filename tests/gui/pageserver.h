@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+
 // A web server on 127.0.0.1 for answers the test site cannot give, such as
 // a reason phrase of the test's own: each path gets the whole answer given
 // for it, status line and all; any other path gets a 404. It serves on a
@@ -13,8 +15,11 @@
 class PageServer
 {
 public:
-    // `answers` by path ("/page.html").
-    explicit PageServer(QHash<QByteArray, QByteArray> answers);
+    // `answers` by path ("/page.html"). `beforeAnswer`, when given, is called
+    // with the path of each request on the server's thread before it is
+    // answered.
+    using Hook = std::function<void(const QByteArray &path)>;
+    explicit PageServer(QHash<QByteArray, QByteArray> answers, Hook beforeAnswer = {});
     ~PageServer();
     PageServer(const PageServer &) = delete;
     PageServer &operator=(const PageServer &) = delete;
@@ -27,6 +32,7 @@ public:
 
 private:
     const QHash<QByteArray, QByteArray> m_answers;
+    const Hook m_beforeAnswer;
     QThread m_thread;
     quint16 m_port = 0;
 };
