@@ -41,6 +41,11 @@ struct Rule {
 
 // Known causes, first match wins; matched against the whole message.
 const Rule kRules[] = {
+    // The interpreter reads the parts of the script and the engine from the
+    // library file as a job first needs them, at the places the file had
+    // when the program started.
+    {"ZipImportError|bad local file header",
+     "the library file changed while the program ran: start the program again"},
     {"redirect error that would lead to an infinite loop|redirect loop", "the address redirects in a loop"},
     {"HTTP Error (\\d{3}): ([^(\\n]*?)\\s*(?:\\(|$|\\n)", "the server answered HTTP %1 %2"},
     {"timed? ?out", "the server did not answer in time"},

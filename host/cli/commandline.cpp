@@ -82,7 +82,9 @@ QString checkCommandOptions(const Parser &p, const Options &options)
         return QStringLiteral("--timeout needs a number of seconds, got '%1'").arg(p.parser.value(p.timeout));
     if (p.parser.isSet(p.entry) && options.entry < 0)
         return QStringLiteral("--entry needs a video number, got '%1'").arg(p.parser.value(p.entry));
-    if (p.parser.isSet(p.name) && (options.name.isEmpty() || options.name.contains(QLatin1Char('/'))))
+    if (p.parser.isSet(p.name) && options.name.trimmed().isEmpty())
+        return QStringLiteral("--name needs a name");
+    if (p.parser.isSet(p.name) && options.name.contains(QLatin1Char('/')))
         return QStringLiteral("--name needs a file name without '/'");
     if (p.parser.isSet(p.name) && (options.name == QLatin1String(".") || options.name == QLatin1String("..")))
         return QStringLiteral("--name needs a file name, not '%1'").arg(options.name);

@@ -104,7 +104,8 @@ void GetCommand::onParsed()
         return finish(ExitFailed, error);
 
     announce(record, *rendition);
-    const QString name = m_options.name.isEmpty() ? safeFileName(record.title) : m_options.name;
+    // The name given is cut to fit as a title is.
+    const QString name = safeFileName(m_options.name.isEmpty() ? record.title : m_options.name);
     const TargetChoice target =
         chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg, !m_options.noMerge);
     if (!target.busyFile.isEmpty())

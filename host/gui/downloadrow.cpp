@@ -2,6 +2,7 @@
 
 #include "downloaditem.h"
 #include "humanunits.h"
+#include "plaintext.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -49,6 +50,7 @@ DownloadRow::DownloadRow(DownloadItem *item, QWidget *parent)
     m_progress->setRange(0, 100);
     m_figures = new QLabel(this);
     m_figures->setObjectName(QStringLiteral("figures"));
+    m_figures->setTextFormat(Qt::PlainText);
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("state"));
     m_state->setTextFormat(Qt::PlainText);
@@ -82,7 +84,7 @@ void DownloadRow::refresh()
 {
     const QString file = m_item->resultFile();
     m_title->setText(file.isEmpty() ? m_item->request().name : QFileInfo(file).fileName());
-    m_title->setToolTip(m_item->request().title);
+    m_title->setToolTip(plainToolTip(m_item->request().title));
     m_progress->setValue(m_item->percent());
     m_figures->setText(figuresText(*m_item));
     const QString state = stateText(m_item->state());

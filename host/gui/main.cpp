@@ -18,7 +18,10 @@ int main(int argc, char *argv[])
 
     const GuiSettings settings = loadSettings();
     if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Reelsift"), error);
+        // The error names a folder, which is no markup.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Reelsift"), error);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return 1;
     }
     // What the engine prints goes to the log; the program's own messages

@@ -7,11 +7,14 @@
 #include "humanunits.h"
 #include "libraryhome.h"
 #include "libraryrules.h"
+#include "librarywatch.h"
 #include "offthread.h"
 #include "parserjob.h"
+#include "plaintext.h"
 #include "renditiontable.h"
 #include "safefilename.h"
 #include "settingsdialog.h"
+#include "thumbnailloader.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -74,7 +77,15 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_downloads->setParallel(m_settings.parallelDownloads);
 
     auto *central = new QWidget(this);
+    m_restartNotice = new QLabel(central);
+    m_restartNotice->setObjectName(QStringLiteral("restartNotice"));
+    m_restartNotice->setTextFormat(Qt::PlainText);
+    m_restartNotice->setWordWrap(true);
+    m_restartNotice->setFrameShape(QFrame::StyledPanel);
+    m_restartNotice->setMargin(6);
+    m_restartNotice->hide();
     auto *layout = new QVBoxLayout(central);
+    layout->addWidget(m_restartNotice);
     layout->addWidget(makeFinder());
     layout->addWidget(found, 2);
     layout->addWidget(makeDownloadForm());
@@ -84,7 +95,11 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message is cut at the window's edge rather than widening the
+    // window; its tool tip holds the whole of it.
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(m_message, 1);
     m_engineNotice = new QLabel(this);
     m_engineNotice->setObjectName(QStringLiteral("engineNotice"));
@@ -96,6 +111,8 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
 
     connect(m_videos, &QListWidget::currentRowChanged, this, &MainWindow::showVideo);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
+    m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
+    connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
     resize(900, 760);
     checkEngineIfDue();
 }
@@ -153,6 +170,8 @@ void MainWindow::find(const QString &address)
         m_parser->stop();
         connect(m_parser, &ParserJob::finished, m_parser, &QObject::deleteLater);
     }
+    delete m_thumbnails;
+    m_thumbnails = nullptr;
     m_videos->clear();
     m_renditions->clear();
     m_renditions->setRowCount(0);
@@ -161,13 +180,13 @@ void MainWindow::find(const QString &address)
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
     if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds, {m_settings.jsRuntime}})) {
-        m_message->setText(m_session.withLogFile(m_parser->startFailure()));
+        showMessage(m_session.withLogFile(m_parser->startFailure()));
         m_parser->deleteLater();
         m_parser = nullptr;
         Q_EMIT findFinished();
         return;
     }
-    m_message->setText(tr("Finding videos at %1 ...").arg(url));
+    showMessage(tr("Finding videos at %1 ...").arg(url));
 }
 
 void MainWindow::onFound()
@@ -179,24 +198,32 @@ void MainWindow::onFound()
     m_parser->deleteLater();
     m_parser = nullptr;
     if (m_records.isEmpty() && timedOut) {
-        m_message->setText(m_session.withLogFile(timeoutMessage));
+        showMessage(m_session.withLogFile(timeoutMessage));
         Q_EMIT findFinished();
         return;
     }
     if (m_records.isEmpty()) {
-        m_message->setText(m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
+        showMessage(m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
         Q_EMIT findFinished();
         return;
     }
+    QStringList pictures;
     for (const VideoRecord &record : std::as_const(m_records)) {
+        const QString title = titleWithoutEntryPrefix(record.title);
         auto *item = new QListWidgetItem(
-            QIcon(QPixmap(record.thumbnailPath)),
-            QStringLiteral("%1\n%2").arg(titleWithoutEntryPrefix(record.title),
-                                          record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")), m_videos);
-        item->setData(Qt::ToolTipRole, titleWithoutEntryPrefix(record.title));
+            QStringLiteral("%1\n%2").arg(title, record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")),
+            m_videos);
+        item->setToolTip(plainToolTip(title));
+        pictures << record.thumbnailPath;
     }
+    m_thumbnails = new ThumbnailLoader(kThumbnailSize, this);
+    connect(m_thumbnails, &ThumbnailLoader::loaded, this, [this](int row, const QImage &picture) {
+        if (QListWidgetItem *item = m_videos->item(row))
+            item->setIcon(QIcon(QPixmap::fromImage(picture)));
+    });
+    m_thumbnails->load(pictures);
     m_videos->setCurrentRow(0);
-    m_message->setText(tr("%n video(s) found", nullptr, m_records.size()));
+    showMessage(tr("%n video(s) found", nullptr, m_records.size()));
     Q_EMIT findFinished();
 }
 
@@ -225,14 +252,14 @@ void MainWindow::download()
     const VideoRecord &record = m_records.at(row);
     const std::optional<Rendition> rendition = selectedRendition(m_renditions, record);
     if (!rendition) {
-        m_message->setText(tr("Select one rendition, or a video-only and an audio-only one to merge"));
+        showMessage(tr("Select one rendition, or a video-only and an audio-only one to merge"));
         return;
     }
     // The program runs in the library's folder: a relative folder is taken
     // from the home folder instead.
     const QString folder = folderText(QDir::home().absoluteFilePath(m_folder->text().trimmed()));
     if (!QDir().mkpath(folder)) {
-        m_message->setText(tr("Cannot create the folder %1").arg(folder));
+        showMessage(tr("Cannot create the folder %1").arg(folder));
         return;
     }
     m_settings.destination = folder;
@@ -288,12 +315,28 @@ void MainWindow::checkEngineIfDue()
 void MainWindow::onDownloadEnded(DownloadItem *item)
 {
     if (item->state() == DownloadItem::State::Failed)
-        m_message->setText(tr("Download of %1 failed: %2").arg(item->request().name, item->reason()));
+        showMessage(tr("Download of %1 failed: %2").arg(item->request().name, item->reason()));
     else if (item->state() == DownloadItem::State::Done)
-        m_message->setText(tr("Downloaded %1").arg(item->resultFile()));
+        showMessage(tr("Downloaded %1").arg(item->resultFile()));
     // Closing waits for every download's final report.
     if (m_closing && m_downloads->activeCount() == 0)
         close();
+}
+
+void MainWindow::showMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->setToolTip(plainToolTip(text));
+}
+
+// What the interpreter has loaded goes on working; what it has not loaded
+// yet can no longer be read from the file.
+void MainWindow::onLibraryChanged()
+{
+    m_restartNotice->setText(tr("The library file %1 has changed since the program started: start the program "
+                                "again before the next find or download")
+                                 .arg(m_libraryWatch->file()));
+    m_restartNotice->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -312,7 +355,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (answer != QMessageBox::Yes)
         return;
     m_closing = true;
-    m_message->setText(tr("Stopping the downloads ..."));
+    showMessage(tr("Stopping the downloads ..."));
     m_downloads->stopAll();
 }
 

@@ -10,18 +10,21 @@ class DownloadItem;
 class DownloadList;
 class EngineDialog;
 class EngineSession;
+class LibraryWatch;
 class ParserJob;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class ThumbnailLoader;
 
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
-// the downloads. Every job runs on a worker of its own; the window only
-// reacts to their signals. The engine's page and the check at start ask
-// Debian's archive through `engine`.
+// the downloads. Every job runs on a worker of its own and the thumbnails are
+// read off the window's thread; the window only reacts to their signals.
+// What pages, servers and the engine say it shows as plain text. The
+// engine's page and the check at start ask Debian's archive through `engine`.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,11 +58,15 @@ private:
     void editSettings();
     void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
+    void showMessage(const QString &text);
+    void onLibraryChanged();
 
     const EngineSession &m_session;
     GuiSettings m_settings;
     const EngineActions m_engineActions;
     ParserJob *m_parser = nullptr;
+    ThumbnailLoader *m_thumbnails = nullptr;
+    LibraryWatch *m_libraryWatch = nullptr;
     QList<VideoRecord> m_records;
     bool m_closing = false;
 
@@ -73,5 +80,6 @@ private:
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_engineNotice = nullptr;
+    QLabel *m_restartNotice = nullptr;
     EngineDialog *m_engineDialog = nullptr;
 };

@@ -43,6 +43,7 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     m_checkEngine->setChecked(settings.checkEngineAtStart);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
+    m_error->setTextFormat(Qt::PlainText); // it quotes what was typed
     m_error->setWordWrap(true);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -30,3 +30,8 @@ QString enterLibraryFolder()
         return QStringLiteral("cannot change to the library's folder %1").arg(folder);
     return {};
 }
+
+QString scriptArchiveFile()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("libReelsiftlib.so"));
+}

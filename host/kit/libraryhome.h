@@ -13,3 +13,8 @@ QString libraryFolder();
 
 // The loaded libReelsiftlib.so itself, absolute with links resolved, or empty.
 QString libraryFile();
+
+// The file the library reads its script archive from, which it names by a
+// path relative to the current folder: libReelsiftlib.so there, absolute.
+// After enterLibraryFolder(), the loaded library itself.
+QString scriptArchiveFile();

@@ -10,7 +10,9 @@ bool isBidirectionalControl(QChar c)
     return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f || u == 0x061c;
 }
 
-// Leaves room below the usual 255-byte limit for "0.mkv" and the like.
+// A file name may hold 255 bytes. After the name come " (99)" when it is
+// taken, the stream's index and the record's ".reelsift-part": 200 bytes
+// leave 35 for the dot and the extension.
 constexpr int kMaxNameBytes = 200;
 
 QString cutToBytes(QString name, int maxBytes)

@@ -23,11 +23,14 @@ sorted, carry a fixed time, and all bytecode is hash-based, so it does not
 depend on file times.
 """
 
+import contextlib
+import fcntl
 import importlib.util
 import io
 import json
 import marshal
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -205,14 +208,45 @@ Reelsift.BuildEmbedIndex()
 
 
 def check_library(path):
+    """Runs the check on the library file at `path` in a process group of its
+    own, and ends whatever of that group is left when the check has ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        check = subprocess.Popen([sys.executable, '-I', '-c', _CHECK, path], stdin=subprocess.DEVNULL,
+                                 stdout=out, stderr=err, start_new_session=True)
+        try:
+            status = check.wait(CHECK_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            status = None
+        finally:
+            left = end_group(check)
+        if status is None:
+            raise ArchiveError('the new engine\'s check did not end in %d s' % CHECK_TIMEOUT)
+        if left:
+            raise ArchiveError('the new engine started a process that kept running after its check; '
+                               'an engine that does so on import is not taken')
+        if status != 0:
+            lines = (last_output(err) or last_output(out)).strip().splitlines()
+            raise ArchiveError('the new engine does not work: %s' % (lines[-1] if lines else 'exit status %d' % status))
+
+
+def end_group(process):
+    """Kills the process group that `process` leads and waits for `process`;
+    true when the group still held a process. Once `process` has been waited
+    for, that is one it left behind: the group's number stays taken while any
+    process is in it, so it names no other group."""
     try:
-        done = subprocess.run([sys.executable, '-I', '-c', _CHECK, path], stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=CHECK_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise ArchiveError('the new engine did not finish importing in %d s' % CHECK_TIMEOUT) from None
-    if done.returncode != 0:
-        lines = (done.stderr or done.stdout).strip().splitlines()
-        raise ArchiveError('the new engine does not work: %s' % (lines[-1] if lines else 'exit status %d' % done.returncode))
+        os.killpg(process.pid, signal.SIGKILL)
+        killed = True
+    except ProcessLookupError:
+        killed = False
+    process.wait()
+    return killed
+
+
+def last_output(file, size=65536):
+    file.seek(0, os.SEEK_END)
+    file.seek(max(0, file.tell() - size))
+    return file.read().decode('utf-8', 'replace')
 
 
 def replace_engine(library, source):
@@ -220,9 +254,41 @@ def replace_engine(library, source):
 
     The new file is written beside the old one, checked, flushed to disk and
     renamed over it: a process that has the old file loaded keeps its copy.
+    One replacement at a time goes ahead in a library's folder; another one
+    started meanwhile is refused, as it would start from the file this one
+    replaces.
     """
     engine = read_engine(source)
     library = os.path.realpath(library)
+    folder = os.path.dirname(library)
+    with replacement_lock(folder, library):
+        put_engine(library, engine)
+        sync_folder(folder)
+        try:
+            write_record(folder, engine)
+        except OSError:
+            try:
+                os.unlink(os.path.join(folder, RECORD))
+            except OSError:
+                pass
+
+
+@contextlib.contextmanager
+def replacement_lock(folder, library):
+    # The folder, not the library file: the file is replaced by another one.
+    handle = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    try:
+        try:
+            fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            raise ArchiveError('another engine install into %s is under way; try again once it has ended'
+                               % library) from None
+        yield
+    finally:
+        os.close(handle)
+
+
+def put_engine(library, engine):
     with open(library, 'rb') as file:
         data = file.read()
     start = archive_start(data)
@@ -247,14 +313,6 @@ def replace_engine(library, source):
         if os.path.exists(temporary):
             os.unlink(temporary)
         raise
-    sync_folder(folder)
-    try:
-        write_record(folder, engine)
-    except OSError:
-        try:
-            os.unlink(os.path.join(folder, RECORD))
-        except OSError:
-            pass
 
 
 def sync_folder(folder):

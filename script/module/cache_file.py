@@ -2,18 +2,23 @@
 #
 # What a process learnt that the next one can use is kept in one file in the
 # user's cache folder: sections of bytes, keyed by the interpreter's exact
-# version and the archive's digest and guarded by checksums. A file of
-# another interpreter or archive, or a damaged one, gives no sections; a
-# folder that cannot be written only costs the speed-up.
+# version and the archive's digest, the whole file authenticated with the
+# user's cache key (cache_key.py). Nothing in a file is looked at before its
+# authentication holds. A file of another interpreter or archive, a damaged
+# or forged one, or anything but a regular file at its place gives no
+# sections, and the next write replaces it; a folder that cannot be written,
+# or no key, only costs the speed-up.
 
 import hashlib
+import hmac
 import struct
 import tempfile
 
 _CACHE_MAGIC = b'REELSIFT-CACHE\n\0'
-_CACHE_FORMAT = 1
+_CACHE_FORMAT = 2
 _CACHE_NAME = 'engine.cache'
 _CACHE_MAX_BYTES = 64 * 1024 * 1024
+_CACHE_MAC_BYTES = 32
 
 
 def _cache_file():
@@ -52,57 +57,80 @@ def _archive_digest():
     return hashlib.blake2b(directory + end, digest_size=16).hexdigest()
 
 
+def _cache_mac(key, data):
+    return hashlib.blake2b(data, key=key, digest_size=_CACHE_MAC_BYTES).digest()
+
+
 def _cache_sections(data, archive):
-    # The sections of a cache file that belongs to this interpreter and this
-    # archive and whose checksums hold, as {name: payload bytes}; {} otherwise.
+    # The sections of a cache file that this user's key authenticates and
+    # that belongs to this interpreter and this archive, as {name: payload
+    # bytes}; {} otherwise.
+    key = _cache_key()
     head = len(_CACHE_MAGIC) + 8
-    if len(data) < head + 16 or data[:len(_CACHE_MAGIC)] != _CACHE_MAGIC:
+    if key is None or len(data) < head + _CACHE_MAC_BYTES or data[:len(_CACHE_MAGIC)] != _CACHE_MAGIC \
+            or not hmac.compare_digest(_cache_mac(key, data[:-_CACHE_MAC_BYTES]), data[-_CACHE_MAC_BYTES:]):
         return {}
+    data = data[:-_CACHE_MAC_BYTES]
     version, index_size = struct.unpack('<II', data[len(_CACHE_MAGIC):head])
-    index_bytes = data[head:head + index_size]
-    digest = data[head + index_size:head + index_size + 16]
-    if version != _CACHE_FORMAT or len(index_bytes) != index_size \
-            or hashlib.blake2b(index_bytes, digest_size=16).digest() != digest:
+    if version != _CACHE_FORMAT:
         return {}
     try:
-        index = marshal.loads(index_bytes)
+        index = marshal.loads(data[head:head + index_size])
         if index.get('python') != _interpreter_key() or index.get('archive') != archive:
             return {}
-        start = head + index_size + 16
+        start = head + index_size
         sections = {}
-        for name, (offset, size, checksum) in index['sections'].items():
+        for name, (offset, size) in index['sections'].items():
             payload = data[start + offset:start + offset + size]
-            if len(payload) == size and hashlib.blake2b(payload, digest_size=16).digest() == checksum:
+            if len(payload) == size:
                 sections[name] = payload
         return sections
-    except (ValueError, TypeError, KeyError, AttributeError, EOFError):
+    except Exception:
         return {}
 
 
 def _cache_bytes(archive, sections):
+    # None without a key.
+    key = _cache_key()
+    if key is None:
+        return None
     index = {'python': _interpreter_key(), 'archive': archive, 'sections': {}}
     offset = 0
     for name, payload in sections.items():
-        index['sections'][name] = (offset, len(payload), hashlib.blake2b(payload, digest_size=16).digest())
+        index['sections'][name] = (offset, len(payload))
         offset += len(payload)
     index_bytes = marshal.dumps(index)
-    return b''.join([_CACHE_MAGIC, struct.pack('<II', _CACHE_FORMAT, len(index_bytes)), index_bytes,
-                     hashlib.blake2b(index_bytes, digest_size=16).digest()] + list(sections.values()))
+    data = b''.join([_CACHE_MAGIC, struct.pack('<II', _CACHE_FORMAT, len(index_bytes)), index_bytes]
+                    + list(sections.values()))
+    return data + _cache_mac(key, data)
 
 
 def _read_cache(path, archive):
+    # Opened without waiting (a pipe at the file's place would block the
+    # open for good) and without following a link; only a regular file of a
+    # sane size is read.
     try:
-        with open(path, 'rb') as f:
-            if os.fstat(f.fileno()).st_size > _CACHE_MAX_BYTES:
-                return {}
-            return _cache_sections(f.read(_CACHE_MAX_BYTES + 1), archive)
+        handle = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
     except OSError:
         return {}
+    try:
+        with open(handle, 'rb') as f:
+            status = os.fstat(handle)
+            if not stat.S_ISREG(status.st_mode) or status.st_size > _CACHE_MAX_BYTES:
+                return {}
+            data = f.read(_CACHE_MAX_BYTES + 1)
+    except OSError:
+        return {}
+    return _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
 
 
 def _write_cache(path, archive, sections):
     # Written beside the old file and renamed over it: a reader sees the old
-    # file or the new one, never a part.
+    # file or the new one, never a part, and whatever was at the file's place
+    # (a link, a pipe) is replaced, not followed or opened.
+    data = _cache_bytes(archive, sections)
+    if data is None:
+        return False
     folder = os.path.dirname(path)
     try:
         os.makedirs(folder, mode=0o700, exist_ok=True)
@@ -111,7 +139,7 @@ def _write_cache(path, archive, sections):
         return False
     try:
         with os.fdopen(handle, 'wb') as f:
-            f.write(_cache_bytes(archive, sections))
+            f.write(data)
         os.replace(temporary, path)
         return True
     except OSError:

@@ -36,7 +36,7 @@ def _embed_index_from(payload, classes, module):
         names = index.get('names')
         if not isinstance(names, list) or not all(isinstance(name, str) for name in names):
             return None
-    except (ValueError, TypeError, EOFError):
+    except Exception:
         return None
     known = set(classes)
     skipped = set()

@@ -2,7 +2,9 @@
 #
 # The cache file keeps compiled regular expressions as the parts that the
 # interpreter's own compile passes to _sre.compile; a pattern made from them
-# is the one that compiling its text would make.
+# is the one that compiling its text would make. _sre.compile trusts those
+# parts (crafted ones crash the process), so they come only from this
+# process's compile or from a cache file that the user's key authenticates.
 
 import array
 try:

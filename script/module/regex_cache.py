@@ -34,7 +34,7 @@ def _prime_regex_cache(payload, archive, path):
             key = (str, text, flags)
             if key not in re._cache:
                 re._cache[key] = _pattern_from_parts(text, parts)
-    except (ValueError, TypeError, EOFError, RuntimeError, AttributeError, OverflowError):
+    except Exception:
         _regex_section_state = (archive, path) if archive and path else None
 
 

@@ -3,9 +3,9 @@
 # The first parser job of a process matches the address against the URL
 # pattern of every extractor, which compiles ~1800 regular expressions. Their
 # compiled form is kept in a cache file, keyed by the interpreter's exact
-# version and the archive's digest and guarded by checksums; a pattern is
-# looked up by its own text, so the cache can only give the pattern the
-# engine would have compiled. Any mismatch, damage or unknown interpreter
+# version and the archive's digest and authenticated with the user's key; a
+# pattern is looked up by its own text, so the cache can only give the
+# pattern the engine would have compiled. Any mismatch, damage or unknown interpreter
 # means compiling normally; a folder that cannot be written only costs the
 # speed-up. The compiled patterns are process-wide like the classes that
 # hold them, and carry nothing of a job.
@@ -35,7 +35,7 @@ def _compiled_url_patterns(texts, payload):
                 parts = stored.get(text)
                 if parts is not None:
                     compiled[text] = _pattern_from_parts(text, parts)
-        except (ValueError, TypeError, EOFError, RuntimeError, AttributeError, OverflowError):
+        except Exception:
             compiled = {}
     missing = texts.difference(compiled)
     new_parts = {}
@@ -99,7 +99,7 @@ def _prepare_url_patterns():
         if sections.get(_PATTERN_SECTION):
             try:
                 stored = marshal.loads(sections[_PATTERN_SECTION])
-            except (ValueError, TypeError, EOFError):
+            except Exception:
                 stored = {}
         if not isinstance(stored, dict):
             stored = {}

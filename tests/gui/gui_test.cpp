@@ -2,6 +2,7 @@
 // window's own widgets are clicked and read, the library and the engine do
 // the work, and the files on disk are checked.
 
+#include "craftedfiles.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
 #include "enginedialog.h"
@@ -12,6 +13,7 @@
 #include "guisettings.h"
 #include "libraryhome.h"
 #include "mainwindow.h"
+#include "pageserver.h"
 #include "settingsdialog.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -33,14 +36,17 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -226,6 +232,55 @@ void saveScreenshot(QWidget *window, const char *name)
     qInfo("screenshot: %s", qPrintable(path));
 }
 
+// What a text shows as Qt reads it: markup rendered, anything else as it is.
+QString renderedText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+QString shownText(const QLabel *label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return rich ? renderedText(label->text()) : label->text();
+}
+
+// A tool tip is markup whenever it looks like markup.
+QString shownToolTip(const QString &toolTip)
+{
+    return Qt::mightBeRichText(toolTip) ? renderedText(toolTip) : toolTip;
+}
+
+// A line of /proc/self/status ("VmHWM", "VmRSS") in bytes.
+qint64 processMemory(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key) + ':'))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// From here on VmHWM counts from the memory in use now.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+int iconsShown(const QListWidget *videos)
+{
+    int shown = 0;
+    for (int row = 0; row < videos->count(); ++row)
+        shown += videos->item(row)->icon().isNull() ? 0 : 1;
+    return shown;
+}
+
 } // namespace
 
 class GuiTest : public QObject
@@ -339,6 +394,8 @@ private Q_SLOTS:
         auto *videos = child<QListWidget>("videos");
         QCOMPARE(videos->count(), 1);
         QVERIFY2(videos->item(0)->text().startsWith(siteText("html5_title")), qPrintable(videos->item(0)->text()));
+        // The picture is read after the list shows.
+        QTRY_VERIFY(!videos->item(0)->icon().isNull());
         const QPixmap picture = videos->item(0)->icon().pixmap(videos->iconSize());
         QVERIFY(!picture.isNull());
         QVERIFY(!QImage(m_window->records().first().thumbnailPath).isNull());
@@ -960,6 +1017,176 @@ private Q_SLOTS:
         QSettings().clear();
         QVERIFY(!loadSettings().checkEngineAtStart);
         QVERIFY(!loadSettings().lastEngineCheck.isValid());
+    }
+
+    // A title and reason phrases full of markup show as the text they are,
+    // in the list's and the download row's tool tips, in the row and in the
+    // status bar, and leave the window and the status bar's notice their
+    // room.
+    void pageTextsShowAsPlainText()
+    {
+        const QString markup = hostileMarkup(siteText("www") + siteText("picture_png"));
+        const QString title = QStringLiteral("Title ") + markup;
+        PageServer server({
+            {"/video.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                               videoPage(title, {{QStringLiteral("/video.mp4"), QString()}}))},
+            {"/video.mp4", PageServer::answer("403 " + markup.toUtf8(), "text/plain", "refused\n")},
+            {"/missing.html", PageServer::answer("404 " + markup.toUtf8(), "text/plain", "not here\n")},
+        });
+        QVERIFY(!server.url(QString()).isEmpty());
+        // A notice beside the messages, which a wide message must not push away.
+        GuiSettings checking = settings();
+        checking.checkEngineAtStart = true;
+        m_window = std::make_unique<MainWindow>(*m_session, checking, slowArchive(kNewest));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *notice = child<QLabel>("engineNotice");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+        const int width = m_window->width();
+        auto *message = child<QLabel>("message");
+        QCoreApplication::sendPostedEvents();
+        const int noticeWidth = notice->width();
+        QVERIFY(noticeWidth > 0);
+        auto fits = [this, notice, width, noticeWidth] {
+            QCoreApplication::sendPostedEvents();
+            return m_window->width() == width && notice->width() >= noticeWidth;
+        };
+
+        QVERIFY(findAt(server.url(QStringLiteral("/missing.html"))));
+        QVERIFY2(shownText(message).contains(QStringLiteral("the server answered HTTP 404 ") + markup),
+                 qPrintable(shownText(message)));
+        QCOMPARE(shownToolTip(message->toolTip()), message->text());
+        QVERIFY(fits());
+
+        QVERIFY(findAt(server.url(QStringLiteral("/video.html"))));
+        auto *videos = child<QListWidget>("videos");
+        QCOMPARE(videos->count(), 1);
+        // The engine numbers the one video of the page: "TITLE (1)".
+        const QString shown = videos->item(0)->text().section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(shown.startsWith(title), qPrintable(shown));
+        QCOMPARE(shownToolTip(videos->item(0)->toolTip()), shown);
+        DownloadItem *item = clickDownload(QStringLiteral("Refused"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QCOMPARE(item->state(), DownloadItem::State::Failed);
+        QVERIFY2(item->reason().contains(QStringLiteral("the server answered HTTP 403 ") + markup),
+                 qPrintable(item->reason()));
+        auto *row = qobject_cast<QWidget *>(item->parent());
+        QCOMPARE(shownToolTip(row->findChild<QLabel *>(QStringLiteral("title"))->toolTip()), shown);
+        QVERIFY(shownText(row->findChild<QLabel *>(QStringLiteral("state"))).contains(item->reason()));
+        QVERIFY2(shownText(message).contains(item->reason()), qPrintable(shownText(message)));
+        QCOMPARE(shownToolTip(message->toolTip()), message->text());
+        QVERIFY(fits());
+        saveScreenshot(m_window.get(), "gui-page-texts-plain.png");
+    }
+
+    // Hundreds of thumbnails that are small files of large pictures: read
+    // after the list shows, at the icon's size, while the window goes on.
+    void manyLargeThumbnailsShowAtIconSize()
+    {
+        constexpr int kVideos = 200;
+        constexpr int kSide = 4096;
+        const QByteArray jpeg = plainJpeg(kSide, kSide);
+        QVERIFY(!jpeg.isEmpty() && jpeg.size() < 1024 * 1024);
+        QHash<QByteArray, QByteArray> answers;
+        QList<QPair<QString, QString>> videos;
+        for (int n = 0; n < kVideos; ++n) {
+            const QString poster = QStringLiteral("/pictures/%1.jpg").arg(n);
+            answers.insert(poster.toUtf8(), PageServer::answer("200 OK", "image/jpeg", jpeg));
+            videos.append({QStringLiteral("/media/%1.mp4").arg(n), poster});
+        }
+        answers.insert("/many.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                                        videoPage(QStringLiteral("Many pictures"), videos)));
+        PageServer server(answers);
+        auto *list = child<QListWidget>("videos");
+        const QSize box = list->iconSize();
+
+        // The event loop turns while the list is there and pictures still come.
+        int picturesToCome = 0;
+        int turnsWhileComing = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (list->count() == kVideos && iconsShown(list) < picturesToCome)
+                ++turnsWhileComing;
+        });
+        const qint64 before = processMemory("VmRSS");
+        QVERIFY(before > 0 && resetPeakMemory());
+        ticker.start(10);
+        QVERIFY(findAt(server.url(QStringLiteral("/many.html"))));
+        QCOMPARE(list->count(), kVideos);
+        QCOMPARE(message(), QStringLiteral("%1 video(s) found").arg(kVideos));
+        for (const VideoRecord &record : m_window->records()) {
+            if (!record.thumbnailPath.isEmpty()) {
+                QCOMPARE(QImageReader(record.thumbnailPath).size(), QSize(kSide, kSide));
+                ++picturesToCome;
+            }
+        }
+        // The library's time for thumbnails may run out before the last on a
+        // busy machine; each of them whole takes 64 MiB.
+        QVERIFY2(picturesToCome >= 20, qPrintable(QString::number(picturesToCome)));
+        QTRY_COMPARE_WITH_TIMEOUT(iconsShown(list), picturesToCome, 60000);
+        ticker.stop();
+        QVERIFY(turnsWhileComing > 0);
+        for (int row = 0; row < list->count(); ++row) {
+            const QList<QSize> sizes = list->item(row)->icon().availableSizes();
+            QCOMPARE(sizes.size(), m_window->records().at(row).thumbnailPath.isEmpty() ? 0 : 1);
+            for (const QSize &size : sizes)
+                QCOMPARE(size, QSize(kSide, kSide).scaled(box, Qt::KeepAspectRatio));
+        }
+        // The find itself included, with the library's own decoding; an
+        // address sanitizer's quarantine may hold a quarter of it.
+        const qint64 grown = processMemory("VmHWM") - before;
+        QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB more").arg(grown >> 20)));
+    }
+
+    // A library file renamed over the one the interpreter reads, as an
+    // install does, asks for a restart; the find that was reading the page
+    // then needs parts of the engine it had not loaded and says why it failed.
+    void replacedLibraryAsksForARestart()
+    {
+        const QString folder = m_work.path() + QStringLiteral("/installed/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString library = folder + QStringLiteral("libReelsiftlib.so");
+        QVERIFY(QFile::copy(libraryFile(), library));
+        QFile original(library);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray newer = withArchiveMoved(original.readAll(), 4096);
+        original.close();
+        QVERIFY(!newer.isEmpty());
+        std::atomic<bool> replaced{false};
+        PageServer server({{"/video.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                                              videoPage(QStringLiteral("Replaced"),
+                                                                        {{QStringLiteral("/video.mp4"), QString()}}))}},
+                          [&](const QByteArray &) {
+                              if (replaced)
+                                  return;
+                              QFile written(library + QStringLiteral(".new"));
+                              replaced = written.open(QIODevice::WriteOnly) && written.write(newer) == newer.size()
+                                         && written.flush()
+                                         && ::rename(QFile::encodeName(written.fileName()).constData(),
+                                                     QFile::encodeName(library).constData()) == 0;
+                          });
+        // The program runs in the library's folder, as the program enters it.
+        const QString started = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const auto back = qScopeGuard([&started] { QDir::setCurrent(started); });
+        m_window = std::make_unique<MainWindow>(*m_session, settings());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *notice = child<QLabel>("restartNotice");
+        QVERIFY(notice && !notice->isVisible());
+
+        QVERIFY(findAt(server.url(QStringLiteral("/video.html"))));
+        QVERIFY(replaced);
+        QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QVERIFY2(message().contains(QStringLiteral(": the library file changed while the program ran: start the "
+                                                   "program again (library log: ")),
+                 qPrintable(message()));
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        QCOMPARE(notice->text(), QStringLiteral("The library file %1 has changed since the program started: start the "
+                                                "program again before the next find or download")
+                                     .arg(library));
     }
 };
 

@@ -18,6 +18,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -115,9 +116,9 @@ class EngineTestCase(unittest.TestCase):
         self.environment["XDG_STATE_HOME"] = os.path.join(self.work, "state")
         self.environment["XDG_CACHE_HOME"] = os.path.join(self.work, "cache")
 
-    def run_program(self, *args):
+    def run_program(self, *args, timeout=RUN_TIMEOUT):
         return subprocess.run([os.path.join(self.folder, "reelsift"), *args], cwd=self.work, env=self.environment,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN_TIMEOUT)
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
 
     def assertExit(self, result, code):
         self.assertEqual(result.returncode, code, "stdout:\n%s\nstderr:\n%s" % (result.stdout, result.stderr))
@@ -370,6 +371,189 @@ class Install(EngineTestCase):
                 self.assertEqual(sha256_of(self.library), before)
                 self.assertEqual(self.folder_listing(), sorted(COPIED))
         self.assertJobsRunWith(self.packed)
+
+
+# Appended to a copy of the engine's __init__.py: importing it forks a child
+# that keeps the importer's output open and sleeps; its number goes to a file.
+DETACHED_CHILD = """
+import os as _os, time as _time
+_child = _os.fork()
+if _child == 0:
+    _time.sleep(600)
+    _os._exit(0)
+with open(%r, "w") as _f:
+    _f.write(str(_child))
+"""
+
+# Appended after DETACHED_CHILD: the import itself does not end either.
+NEVER_ENDS = """
+_time.sleep(600)
+"""
+
+# Appended likewise: importing it says so in one file, then waits (at most
+# two minutes) until another file appears.
+GATE = """
+import os as _os, time as _time
+open(%r, "w").close()
+for _ in range(1200):
+    if _os.path.exists(%r):
+        break
+    _time.sleep(0.1)
+"""
+
+
+def make_inflating_wheel(package, path, members, declared=None):
+    """A wheel of the package plus `members`, {name: size in MiB}, each of one
+    compressible line repeated; written a MiB at a time. With `declared`, the
+    central directory says each added member holds that many bytes."""
+    make_wheel(package, path)
+    line = b"#" * 1023 + b"\n"
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as wheel:
+        for name, mebibytes in members.items():
+            with wheel.open(name, "w") as member:
+                for _ in range(mebibytes):
+                    member.write(line * 1024)
+    if declared is not None:
+        with open(path, "r+b") as f:
+            data = bytearray(f.read())
+            for name in members:
+                at = central_entry(data, name)
+                data[at + 24:at + 28] = declared.to_bytes(4, "little")
+            f.seek(0)
+            f.write(data)
+
+
+def process_running(pid):
+    """Whether process `pid` is alive: neither gone nor a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+class Guards(EngineTestCase):
+    """Installs that are refused before they harm the library or the machine;
+    the sources are copies of the packed engine, changed."""
+
+    def engine_copy(self, name, init_tail):
+        package = os.path.join(self.work, name, "yt_dlp")
+        shutil.copytree(self.packed_dir, package, ignore=shutil.ignore_patterns("__pycache__"))
+        with open(os.path.join(package, "__init__.py"), "a", encoding="utf-8") as f:
+            f.write(init_tail)
+        return os.path.dirname(package)
+
+    def assertUnchanged(self, before):
+        self.assertEqual(sha256_of(self.library), before)
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+
+    def test_an_engine_that_leaves_a_process_running_is_refused_at_once(self):
+        child_file = os.path.join(self.work, "child.pid")
+        source = self.engine_copy("detached", DETACHED_CHILD % child_file)
+        before = sha256_of(self.library)
+        # The check's own time bound is 300 s; before the check's process
+        # group was ended, the install waited all of it for the child that
+        # holds the check's output. An install takes seconds.
+        result = self.run_program("engine", "install", source, timeout=120)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertEqual(result.stderr.strip().splitlines(), [
+            "reelsift: cannot install the engine from %s: the new engine started a process that kept running "
+            "after its check; an engine that does so on import is not taken" % source])
+        with open(child_file) as f:
+            self.assertFalse(process_running(int(f.read())), "the check's child was left running")
+        self.assertUnchanged(before)
+
+    def test_a_check_that_does_not_end_is_killed_with_its_group(self):
+        child_file = os.path.join(self.work, "child.pid")
+        source = self.engine_copy("hanging", DETACHED_CHILD % child_file + NEVER_ENDS)
+        before = sha256_of(self.library)
+        # The archive builder as engine install runs it, with the check's time
+        # bound cut from 300 s to 5 s.
+        replace = ("import sys; sys.path.insert(0, sys.argv[1]); import build_archive; "
+                   "build_archive.CHECK_TIMEOUT = 5; build_archive.main(['build_archive', '--replace'] + sys.argv[2:])")
+        done = subprocess.run([sys.executable, "-I", "-B", "-c", replace, self.builder, self.library, source],
+                              cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=120)
+        with open(child_file) as f:
+            self.assertFalse(process_running(int(f.read())), "the check's child was left running")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "build_archive: the new engine's check did not end in 5 s\n")
+        self.assertUnchanged(before)
+
+    def test_two_installs_at_once_one_is_refused(self):
+        started = os.path.join(self.work, "first-started")
+        go_on = os.path.join(self.work, "first-goes-on")
+        first = self.engine_copy("first", GATE % (started, go_on))
+        second = self.engine_copy("second", "")
+        command = [os.path.join(self.folder, "reelsift"), "engine", "install", first]
+        with subprocess.Popen(command, cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as running:
+            try:
+                # The first install is checking its new library file, so it
+                # has read the old one and will rename the new one over it.
+                deadline = time.monotonic() + RUN_TIMEOUT
+                while not os.path.exists(started):
+                    if running.poll() is not None:
+                        self.fail("the first install ended before its check: %s" % (running.communicate(),))
+                    self.assertLess(time.monotonic(), deadline, "the first install's check never began")
+                    time.sleep(0.1)
+                result = self.run_program("engine", "install", second)
+            finally:
+                open(go_on, "w").close()
+            out, err = running.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(running.returncode, EXIT_SUCCESS, err)
+        self.assertTrue(out.splitlines()[1].startswith("new engine yt-dlp %s (folder %s" % (self.packed, first)), out)
+        self.assertExit(result, EXIT_FAILED)
+        self.assertEqual(result.stderr.strip().splitlines(), [
+            "reelsift: cannot install the engine from %s: another engine install into %s is under way; "
+            "try again once it has ended" % (second, os.path.realpath(self.library))])
+        # The library holds the first install's engine, and the record says so.
+        with zipfile.ZipFile(self.library) as archive:
+            self.assertIn(go_on.encode(), archive.read("ReelsiftDll/__init__.py"))
+        with open(os.path.join(self.folder, RECORD), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["source"], first)
+        self.assertEqual(self.origin_line(), "from folder " + first)
+        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertLayout()
+
+    def install_measured(self, source):
+        """'engine install SOURCE': its exit status, standard error and the
+        largest resident size in MiB of it and the processes it waited for."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            child = subprocess.Popen([os.path.join(self.folder, "reelsift"), "engine", "install", source],
+                                     cwd=self.work, env=self.environment, stdin=subprocess.DEVNULL, stdout=out,
+                                     stderr=err)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            err.seek(0)
+            return child.returncode, err.read().decode(), usage.ru_maxrss / 1024
+
+    def test_sources_that_unpack_too_large_are_refused_in_little_memory(self):
+        member = "yt_dlp/extractor/huge.py"
+        cases = [
+            # name, members added {name: MiB}, size the directory declares, message
+            ("one large member", {member: 256}, None,
+             "%s holds more than 64 MiB unpacked, more than any engine module" % member),
+            ("a member declared small", {member: 256}, 4096,
+             "cannot read the ZIP file"),
+            ("many members", {"yt_dlp/extractor/part%d.py" % n: 60 for n in range(5)}, None,
+             "the yt_dlp package holds more than 256 MiB unpacked, more than any engine"),
+        ]
+        before = sha256_of(self.library)
+        for name, members, declared, message in cases:
+            with self.subTest(name):
+                wheel = os.path.join(self.work, "yt_dlp-%s-py3-none-any.whl" % self.packed)
+                make_inflating_wheel(self.packed_dir, wheel, members, declared)
+                self.assertLess(os.path.getsize(wheel), 64 << 20)
+                status, stderr, peak = self.install_measured(wheel)
+                self.assertEqual(status, EXIT_FAILED, stderr)
+                self.assertEqual(len(stderr.splitlines()), 1, stderr)
+                self.assertIn("reelsift: cannot install the engine from %s: " % wheel, stderr)
+                self.assertIn(message, stderr)
+                # Refused before anything is built: far below what the
+                # members unpack to (an install that builds holds some 130 MiB).
+                self.assertLess(peak, 96, "the install held %d MiB" % peak)
+                self.assertUnchanged(before)
 
 
 class Update(EngineTestCase):

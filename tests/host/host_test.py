@@ -338,8 +338,6 @@ class Failures(HostTestCase):
         url = self.url("clip_mp4")
         cases = [
             (["--out", "blocker"], ["cannot create the folder " + os.path.join(self.work, "blocker")]),
-            # Longer than a file name may be: the engine cannot open the file.
-            (["--name", "x" * 300], ["the download of %s failed" % url, "library log: "]),
         ]
         for args, needles in cases:
             with self.subTest(args=args[0]):
@@ -362,6 +360,8 @@ class Failures(HostTestCase):
             (["get", url, "--format", "x"], "--format needs a rendition number"),
             (["get", url, "--entry", "-1"], "--entry needs a video number"),
             (["get", url, "--name", "a/b"], "--name needs a file name"),
+            (["get", url, "--name", ""], "--name needs a name"),
+            (["get", url, "--name", " "], "--name needs a name"),
             (["get", url, "--proxy"], "missing value"),
             (["get", url, "--entry", "5"], "there is no video 5"),
             (["get", url, "--format", "9"], "there is no rendition 9"),
@@ -477,6 +477,34 @@ class Get(HostTestCase):
         self.assertEqual((video["width"], video["height"]), (320, 240))
         self.assertEqual(sha256_of(os.path.join(out, "kept0.mp4")), sha256_of(self.www("dash", "video-240.mp4")))
         self.assertEqual(sha256_of(os.path.join(out, "kept1.m4a")), sha256_of(self.www("dash", "audio.m4a")))
+
+    def test_names_too_long_for_a_file_are_cut_at_a_character(self):
+        clip = self.www("media", "clip.mp4")
+        cases = [
+            # name given, name of the files, arguments, files made, the files they copy
+            ("x" * 300, "x" * 200, [], ["%s.mp4"], [clip]),
+            ("\u00e9" * 150, "\u00e9" * 100, [], ["%s.mp4"], [clip]),
+            ("a" + "\u00e9" * 150, "a" + "\u00e9" * 99, [], ["%s.mp4"], [clip]),
+            ("\U0001f3ac" * 80, "\U0001f3ac" * 50, [], ["%s.mp4"], [clip]),
+            ("y" * 300, "y" * 200, ["--no-merge"], ["%s0.mp4", "%s1.m4a"],
+             [self.www("dash", "video-240.mp4"), self.www("dash", "audio.m4a")]),
+        ]
+        for given, name, args, patterns, sources in cases:
+            with self.subTest(name=given[:3], args=args):
+                out = tempfile.mkdtemp(prefix="out-", dir=self.work)
+                page = "dash" if args else "clip_mp4"
+                lines = self.get(page, "--out", out, "--name", given, *args)
+                files = [os.path.join(out, pattern % name) for pattern in patterns]
+                self.assertEqual(lines, files)
+                self.assertEqual(sorted(os.listdir(out)), sorted(os.path.basename(f) for f in files))
+                for file, source in zip(files, sources):
+                    self.assertLessEqual(len(os.path.basename(file).encode()) + len(".reelsift-part"), 255)
+                    self.assertEqual(sha256_of(file), sha256_of(source))
+        # A second download of the name takes the numbered one.
+        out = tempfile.mkdtemp(prefix="out-", dir=self.work)
+        self.get("clip_mp4", "--out", out, "--name", "z" * 300)
+        self.assertEqual(self.get("second_mp4", "--out", out, "--name", "z" * 300),
+                         [os.path.join(out, "z" * 200 + " (1).mp4")])
 
     def test_hls_rendition_is_downloaded(self):
         lines = self.get("hls", "--out", "out")

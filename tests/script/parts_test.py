@@ -90,6 +90,19 @@ CHANGES = {
     '_copy_child_output': 'function',
     '_child_with_logged_output': 'function',
     '_log_external_downloads': 'function',
+    # The cache file is authenticated with a key of the user's own.
+    'hmac': 'module hmac',
+    '_CACHE_MAC_BYTES': 'int',
+    '_cache_mac': 'function',
+    '_KEY_NAME': 'str',
+    '_KEY_BYTES': 'int',
+    '_cache_keys': 'dict',
+    '_key_folder': 'function',
+    '_private_folder': 'function',
+    '_stored_key': 'function',
+    '_place_new_key': 'function',
+    '_key_in': 'function',
+    '_cache_key': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""

@@ -11,6 +11,7 @@ a cache folder of its own, so that each one starts as a fresh host does.
 
 import os
 import re
+import stat
 import subprocess
 import textwrap
 import unittest
@@ -228,6 +229,94 @@ class PatternCache(Scratch):
                 self.assertEqual(result["wrong"], [])
                 self.assertFalse(result["cache_exists"])
 
+
+
+class CacheKey(Scratch):
+    """The key that authenticates the cache file: made once, private, and
+    neither taken from a folder others can write nor through a link."""
+
+    def key_paths(self, home):
+        folder = os.path.join(home + "-state", "reelsift", "keys")
+        return folder, os.path.join(folder, "cache.key")
+
+    def test_a_new_key_is_private_and_kept(self):
+        home = self.cache_home()
+        folder, key = self.key_paths(home)
+        first = run_child(PREPARE, home)
+        self.assertTrue(first["cache_exists"])
+        self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
+        self.assertEqual(stat.S_IMODE(os.lstat(key).st_mode), 0o600)
+        with open(key, "rb") as f:
+            made = f.read()
+        self.assertEqual(len(made), 32)
+        result = run_child(COMPARE, home)
+        self.assertTrue(result["from_cache"], "the next process reads the file with the same key")
+        with open(key, "rb") as f:
+            self.assertEqual(f.read(), made)
+
+    def test_a_key_others_could_know_is_not_used(self):
+        known = b"k" * 32
+        elsewhere = os.path.join(self.scratch, "known-key")
+
+        def make_readable(folder, key):
+            os.chmod(key, 0o644)
+
+        def make_link(folder, key):
+            with open(elsewhere, "wb") as f:
+                f.write(known)
+            os.chmod(elsewhere, 0o600)
+            os.unlink(key)
+            os.symlink(elsewhere, key)
+
+        def make_pipe(folder, key):
+            os.unlink(key)
+            os.mkfifo(key)
+
+        def make_short(folder, key):
+            with open(key, "wb") as f:
+                f.write(b"short")
+
+        def make_folder_writable(folder, key):
+            os.chmod(folder, 0o777)
+
+        def give_folder_away(folder, key):
+            os.chown(folder, 65534, 65534)
+
+        # what is done to the key: whether a new key replaces it
+        cases = {
+            "readable by others": (make_readable, True),
+            "a link": (make_link, True),
+            "a pipe": (make_pipe, True),
+            "of the wrong size": (make_short, True),
+            "in a folder others can write": (make_folder_writable, False),
+            "in a folder of another user": (give_folder_away, False),
+        }
+        for name, (alter, replaced) in cases.items():
+            with self.subTest(name):
+                if alter is give_folder_away and os.geteuid() != 0:
+                    self.skipTest("only root gives a folder away")
+                home = self.cache_home(name.replace(" ", "-"))
+                folder, key = self.key_paths(home)
+                run_child(PREPARE, home)
+                with open(key, "rb") as f:
+                    old = f.read()
+                alter(folder, key)
+                result = run_child(COMPARE, home)
+                self.assertFalse(result["from_cache"], "the file is not read with a key others could know")
+                self.assertEqual(result["differences"], [])
+                prepared = run_child(PREPARE, home)
+                self.assertGreater(prepared["given"], 1000)
+                self.assertEqual(prepared["wrong"], [])
+                again = run_child(COMPARE, home)
+                self.assertEqual(again["from_cache"], replaced)
+                if replaced:
+                    self.assertTrue(stat.S_ISREG(os.lstat(key).st_mode))
+                    self.assertEqual(stat.S_IMODE(os.lstat(key).st_mode), 0o600)
+                    with open(key, "rb") as f:
+                        self.assertNotIn(f.read(), (old, known))
+                if os.path.exists(elsewhere):
+                    with open(elsewhere, "rb") as f:
+                        self.assertEqual(f.read(), known, "the link's target is left alone")
 
 # A page with one video, served over TLS with a self-signed certificate by a
 # small server of the child's own on 127.0.0.1.

@@ -1,6 +1,7 @@
 """Runs script-module code in a fresh interpreter, as the tests of the
 script module and of the embed index do: the library's archive first on the
-module path, the user's cache folder given, no proxy from the environment."""
+module path, the user's cache folder given and the folder of the cache's key
+beside it, no proxy from the environment."""
 
 import json
 import os
@@ -19,6 +20,7 @@ def run_child(preamble, body, cache_home, extra_env=None, timeout=600):
     env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
     env["REELSIFT_LIBRARY"] = LIBRARY
     env["XDG_CACHE_HOME"] = cache_home
+    env["XDG_STATE_HOME"] = cache_home + "-state"
     env.update(extra_env or {})
     done = subprocess.run([sys.executable, "-c", preamble + textwrap.dedent(body)], env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)

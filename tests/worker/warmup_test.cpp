@@ -21,8 +21,10 @@ ProbeRun runProbe(const QString &mode, const QString &url)
 {
     QTemporaryDir logs;
     QTemporaryDir cache;
+    QTemporaryDir state;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
     ProbeRun run;
     const ProgramRun program = runProgram(QStringLiteral("./warmup_probe"), {mode, url, logs.path()}, environment);
     if (!program.finished)
