@@ -99,12 +99,14 @@ struct BoundedBody {
 
 // The body of a complete answer to a GET of `url`, or empty. `timeLeftMs`
 // bounds the whole fetch.
-QByteArray download(const QUrl &url, const QNetworkProxy &proxy, qint64 timeLeftMs)
+QByteArray download(const QUrl &url, const QNetworkProxy &proxy, const QByteArray &cookie, qint64 timeLeftMs)
 {
     QNetworkAccessManager manager;
     manager.setProxy(proxy);
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", cookie);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     reply->setReadBufferSize(kReadBufferSize);
 
@@ -131,14 +133,14 @@ QByteArray download(const QUrl &url, const QNetworkProxy &proxy, qint64 timeLeft
     return body.bytes;
 }
 
-QByteArray fetchBody(const QString &address, const QNetworkProxy &proxy, qint64 timeLeftMs)
+QByteArray fetchBody(const QString &address, const QNetworkProxy &proxy, const QByteArray &cookie, qint64 timeLeftMs)
 {
     const QUrl url(address, QUrl::TolerantMode);
     const QByteArray logged = redactedAddress(address).toUtf8();
     REELSIFT_LOG(kFunction, "try down thumbnail[%s]", logged.constData());
     QByteArray body;
     if (isWebAddress(url) && timeLeftMs > 0)
-        body = download(url, proxy, timeLeftMs);
+        body = download(url, proxy, cookie, timeLeftMs);
     REELSIFT_LOG(kFunction, "try down thumbnail end[%s]", logged.constData());
     return body;
 }
@@ -204,7 +206,7 @@ QString ThumbnailFetcher::fetch(const QString &address, const QString &title)
         return {};
 
     const qint64 timeLeftMs = std::min(kFetchDeadlineMs, m_budget.remainingTime());
-    const QByteArray body = fetchBody(address, m_proxy, timeLeftMs);
+    const QByteArray body = fetchBody(address, m_proxy, m_cookies.value(address), timeLeftMs);
 
     const QString path = thumbnailPath(m_folder, title);
     if (path.isEmpty()) {

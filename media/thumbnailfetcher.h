@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QNetworkProxy>
 #include <QString>
 
@@ -22,8 +24,12 @@ public:
     // also removes the earlier file of that name.
     QString fetch(const QString &address, const QString &title);
 
+    // The Cookie header to send with the picture at each address.
+    void setCookies(QHash<QString, QByteArray> cookies) { m_cookies = std::move(cookies); }
+
 private:
     QString m_folder;
+    QHash<QString, QByteArray> m_cookies;
     QNetworkProxy m_proxy;
     QDeadlineTimer m_budget;
     bool m_budgetStarted = false;

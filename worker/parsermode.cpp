@@ -11,6 +11,8 @@
 
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace {
 const char *const kFunction = "ParserThread::WorkParserMode";
 
@@ -89,6 +91,27 @@ bool sniff(const QByteArray &url, const QByteArray &proxy, const QJsonObject &en
     *document = QByteArray(text);
     return true;
 }
+// The Cookie headers that the script noted for the pictures of the parse
+// that ended on this thread; none when it cannot be asked.
+QHash<QString, QByteArray> takeThumbnailCookies()
+{
+    const KeepPendingError keep;
+    QHash<QString, QByteArray> cookies;
+    const PyRef take = loadedScriptEntryPoint("TakeThumbnailCookies");
+    PyRef found(take ? PyObject_CallObject(take.get(), nullptr) : nullptr);
+    if (!found || !PyDict_Check(found.get()))
+        return cookies;
+    PyObject *key = nullptr;
+    PyObject *value = nullptr;
+    for (Py_ssize_t at = 0; PyDict_Next(found.get(), &at, &key, &value);) {
+        const char *address = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+        const char *header = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
+        if (address && header)
+            cookies.insert(QString::fromUtf8(address), QByteArray(header));
+    }
+    return cookies;
+}
+
 // A parse that found videos succeeded whatever the engine reported on the
 // way (a playlist's broken entry); one that found none failed, if the engine
 // said nothing, because the page holds no video it can read.
@@ -127,6 +150,7 @@ void ParserThread::WorkParserMode()
             SetupModulePath();
             sniffed = sniff(url, proxy, engineOptions, m_parseStop, &document);
             outcome = takeScriptOutcome();
+            m_thumbnailCookies = takeThumbnailCookies();
         }
     }
 
@@ -147,6 +171,7 @@ bool ParserThread::ParseData(const char *document)
 {
     ClearMediaInfoList();
     ThumbnailFetcher thumbnails(m_thumbnailsPath, m_proxy);
+    thumbnails.setCookies(std::exchange(m_thumbnailCookies, {}));
     for (std::unique_ptr<MediaInfo> &record : readDocument(QByteArray(document), m_url, thumbnails))
         m_mediaInfoList->append(record.release());
     return !m_mediaInfoList->isEmpty();

@@ -5,6 +5,7 @@
 #include "progressdetail.h"
 #include "reelsiftlib.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <atomic>
 #include <memory>
@@ -70,6 +71,8 @@ private:
     DownloadParameter m_downloadParameter;
     JobOptions m_jobOptions;
     std::unique_ptr<MediaInfoList> m_mediaInfoList;
+    // The Cookie header of each picture address of the running parse.
+    QHash<QString, QByteArray> m_thumbnailCookies;
     std::atomic<qint32> m_stopFlag{0};
     // Carries a stop request to the page parse of a running parser job.
     ParseStop m_parseStop{m_stopFlag};

@@ -12,5 +12,6 @@ ParseDownload = _StreamDownload
 WarmUp = _warm_up
 SaveCaches = _save_caches
 TakeJobOutcome = _take_job_outcome
+TakeThumbnailCookies = _take_thumbnail_cookies
 BuildEmbedIndex = _build_embed_index_reported
 FreezeObjects = _freeze_objects

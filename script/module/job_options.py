@@ -47,14 +47,18 @@ class CookiesUnreadable(Exception):
     """The cookies a job was given could not be read."""
 
 
+def _given_cookies(engine_options):
+    options = engine_options or {}
+    return bool(options.get('cookiesfrombrowser') or options.get('cookiefile'))
+
+
 def _read_cookies(ydl, engine_options):
     # The engine reads its cookies at its first request, where a failure
     # would read as the page's; a job given cookies reads them first and
     # says whose they were.
-    options = engine_options or {}
-    browser = options.get('cookiesfrombrowser')
-    if not browser and not options.get('cookiefile'):
+    if not _given_cookies(engine_options):
         return
+    browser = engine_options.get('cookiesfrombrowser')
     try:
         ydl.cookiejar
     except Exception as error:

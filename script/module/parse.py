@@ -18,7 +18,9 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
         ydl = _new_engine(ydl_opts)
         _read_cookies(ydl, engine_options)
         _report_js_runtimes(ydl, engine_options)
-        return json.dumps(ydl.extract_info(url, False))
+        info = ydl.extract_info(url, False)
+        _note_thumbnail_cookies(ydl, info, engine_options)
+        return json.dumps(info)
 
     job = _take_sniffing_job()
     _begin_job_outcome()

@@ -78,6 +78,14 @@ CHANGES = {
     '_shows_progress': 'function',
     'CookiesUnreadable': 'class',
     '_read_cookies': 'function',
+    '_given_cookies': 'function',
+    # A parse given cookies hands the library those of its pictures.
+    'TakeThumbnailCookies': 'function',
+    '_take_thumbnail_cookies': 'function',
+    '_note_thumbnail_cookies': 'function',
+    '_cookie_headers': 'function',
+    '_thumbnail_cookies': '_local',
+    'urllib': 'module urllib',
     # A download hands its progress in detail to the library.
     '_report_detail': 'function',
     '_whole_or': 'function',

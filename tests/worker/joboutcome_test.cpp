@@ -253,6 +253,8 @@ TEST(JobOptions, CookiesReachThePageAndTheMedia)
     ASSERT_EQ(parsed.videos.size(), 1);
     ASSERT_FALSE(parsed.videos.first().formats.isEmpty());
     const QString media = parsed.videos.first().formats.first().url;
+    // The poster lies behind the cookie too.
+    EXPECT_TRUE(QFileInfo(parsed.videos.first().thumbnail).isFile()) << parsed.videos.first().thumbnail.toStdString();
     EXPECT_TRUE(media.contains(QLatin1String("/members/"))) << media.toStdString();
     const DownloadRun run = runDownload(worker.get(), download(folder.path(), media, QStringLiteral("Member")));
     EXPECT_EQ(run.final.Status, DownloadSuccess);
