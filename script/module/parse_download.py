@@ -74,6 +74,9 @@ class _StreamDownload(object):
             # this engine would otherwise fetch the segments itself.
             'external_downloader': {'m3u8': 'ffmpeg'},
             'continuedl': True,
+            # A connection that breaks midway is continued in the same run,
+            # under the same checks as a later run's continuation.
+            'retries': 3,
             'nopart': True,
             'no_warnings': True,
             'writethumbnail': False,
