@@ -119,7 +119,7 @@ class _StreamDownload(object):
         except DownloadRefused as refusal:
             # Said as the engine says its errors, so that the host shows the
             # reason beside its own message, as it does for the engine's.
-            sys.stderr.write("ERROR: download refused: %s\n" % refusal)
+            sys.stderr.write("ERROR: %s\n" % refusal)
             sys.stderr.flush()
             return "refused: %s" % refusal
         except BaseException:

@@ -9,14 +9,15 @@ audio stream, media that change under a download, damaged or linked records.
 import hashlib
 import json
 import os
+import random
 import signal
 import subprocess
-import sys
 import tempfile
+import time
 import unittest
 
 from host_test import (EXIT_FAILED, EXIT_STOPPED, EXIT_SUCCESS, FFPROBE, GROW_TIMEOUT, RUN_TIMEOUT,
-                       HostTestCase, program_lines, sha256_of)
+                       HostTestCase, sha256_of)
 from mediaserver import MediaServer
 
 RECORD_SUFFIX = ".reelsift-part"
@@ -228,36 +229,75 @@ class Records(ResumeTestCase):
                 self.assertEqual(sha256_of(target), sha256_bytes(media))
                 self.assertEqual(sorted(n for n in os.listdir(self.out()) if n.startswith(name)), [name + ".mp4"])
 
-    def test_a_file_or_record_with_other_links_is_left_alone(self):
+    def test_what_is_not_ours_to_write_is_left_alone_and_the_console_says_why(self):
         server = self.server()
         media = os.urandom(self.SIZE)
         server.put(self.PATH, media)
         url = server.url(self.PATH)
         record = json.dumps({"url": url, "size": self.SIZE}).encode()
+        other_media = json.dumps({"url": server.url("/media/other.mp4"), "size": self.SIZE + 1}).encode()
         cases = [
-            # which of the two is a hard link to the victim, what the victim holds
-            ("record", RECORD_SUFFIX, record),
-            ("partial file", "", media[:DOWNLOAD_BLOCK]),
+            # what is a hard link to the file elsewhere, the record's bytes, the reason
+            ("record with a second name", RECORD_SUFFIX, record, "linked.mp4%s has other links" % RECORD_SUFFIX),
+            ("partial file with a second name", "", record, "linked.mp4 has other links"),
+            ("partial file of other media", None, other_media, "linked.mp4 was started for other media"),
         ]
-        for number, (label, linked, victim_bytes) in enumerate(cases):
+        for label, linked, record_bytes, reason in cases:
             with self.subTest(case=label):
                 top = tempfile.mkdtemp(prefix="case.", dir=self.work)
                 out, elsewhere = os.path.join(top, "out"), os.path.join(top, "elsewhere")
                 os.makedirs(out)
                 os.makedirs(elsewhere)
                 target = os.path.join(out, "linked.mp4")
-                victim = os.path.join(elsewhere, "victim")
-                write_bytes(victim, victim_bytes)
                 write_bytes(target, media[:DOWNLOAD_BLOCK])
-                write_bytes(target + RECORD_SUFFIX, record)
-                os.unlink(target + linked)
-                os.link(victim, target + linked)
-                before = {p: read_bytes(p) for p in (victim, target, target + RECORD_SUFFIX)}
+                write_bytes(target + RECORD_SUFFIX, record_bytes)
+                if linked is not None:
+                    os.link(target + linked, os.path.join(elsewhere, "victim"))
+                before = {p: read_bytes(p) for p in [target, target + RECORD_SUFFIX]}
                 result = self.run_program("get", url, "--out", out, "--name", "linked")
                 self.assertExit(result, EXIT_FAILED)
-                self.assertOneFailureLine(result, "has other links", target + linked)
+                self.assertOneFailureLine(result, os.path.join(out, reason))
                 self.assertEqual({p: read_bytes(p) for p in before}, before)
                 self.assertEqual(sorted(os.listdir(out)), sorted(["linked.mp4", "linked.mp4" + RECORD_SUFFIX]))
+
+
+class KilledSingleFile(ResumeTestCase):
+    """A single file killed at random points, each run continuing the last."""
+
+    SIZE = 12 * DOWNLOAD_BLOCK
+    PATH = "/media/killed.mp4"
+    KILLS = 8
+
+    def test_random_kills_resume_byte_identical(self):
+        seed = int.from_bytes(os.urandom(4), "big")
+        chance = random.Random(seed)
+        server = self.server()
+        media = os.urandom(self.SIZE)
+        server.put(self.PATH, media)
+        server.pace(self.PATH, 64 * 1024, 0.05)
+        target = self.out("killed.mp4")
+        args = ["get", server.url(self.PATH), "--out", "out", "--name", "killed"]
+
+        def finished():
+            return os.path.exists(target) and not os.path.exists(target + RECORD_SUFFIX)
+
+        for kill in range(self.KILLS):
+            if finished():
+                break
+            with self.started(*args) as child:
+                time.sleep(chance.uniform(0.3, 3.0))
+                child.kill()
+                child.communicate(timeout=RUN_TIMEOUT)
+            if os.path.exists(target):
+                size = os.path.getsize(target)
+                self.assertEqual(read_bytes(target), media[:size], "seed %d, after kill %d" % (seed, kill))
+        server.pace(self.PATH, 0, 0)
+        if not finished():
+            result = self.run_program(*args)
+            self.assertExit(result, EXIT_SUCCESS)
+            self.assertEqual(result.stdout.splitlines(), [target])
+        self.assertEqual(sha256_of(target), sha256_bytes(media), "seed %d" % seed)
+        self.assertEqual(os.listdir(self.out()), ["killed.mp4"])
 
 
 if __name__ == "__main__":
