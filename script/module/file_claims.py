@@ -6,11 +6,13 @@
 # continued only for the same media, and only while the server's size and
 # validators stay those the record kept.
 #
-# A record that holds nothing readable (a kill while an older version wrote
-# it) beside a partial file still says that a download of ours started that
-# file: no one else makes records, and we hold its lock. What media the file
-# holds is lost with the content, so the file is emptied and the download
-# starts again from its first byte, for the address it is asked to fetch.
+# A record that holds nothing readable (its download killed before it wrote
+# the record, or while an older version rewrote it) beside a partial file
+# still says that a download of ours started that file: no one else makes
+# records, it is a plain file of one name, and we hold its lock. What media
+# the file holds is lost with the content, so the file is emptied and the
+# download starts again from its first byte, for the address it is asked to
+# fetch; nothing but our own partial bytes is lost.
 
 
 class _StreamComplete(Exception):

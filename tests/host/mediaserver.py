@@ -78,7 +78,8 @@ class MediaServer:
             return 404, None, 0, -1
         size = len(media.data)
         match = re.match(r"^bytes=(\d+)-(\d*)$", range_header or "")
-        if match and if_range is not None and self.honour_if_range and if_range not in (media.etag, media.last_modified):
+        changed = if_range is not None and if_range not in (media.etag, media.last_modified)
+        if match and changed and self.honour_if_range:
             match = None
         if not match:
             return 200, media, 0, size - 1
