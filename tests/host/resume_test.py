@@ -10,6 +10,7 @@ import hashlib
 import json
 import os
 import random
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -75,7 +76,7 @@ class PairResume(ResumeTestCase):
                            check=True, timeout=RUN_TIMEOUT)
             cls.audio = read_bytes(audio)
         finally:
-            subprocess.run(["rm", "-rf", folder], check=False)
+            shutil.rmtree(folder, True)
         assert len(cls.audio) > 3 * DOWNLOAD_BLOCK, len(cls.audio)
 
     def pair_server(self):
@@ -92,9 +93,9 @@ class PairResume(ResumeTestCase):
             ("SIGKILL", signal.SIGKILL, -signal.SIGKILL, False),
             ("SIGKILL, then merged", signal.SIGKILL, -signal.SIGKILL, True),
         ]
-        for label, how, stopped_exit, merged in cases:
+        for number, (label, how, stopped_exit, merged) in enumerate(cases):
             with self.subTest(case=label):
-                name = "pair%d" % cases.index((label, how, stopped_exit, merged))
+                name = "pair%d" % number
                 server = self.pair_server()
                 server.pace("/dash/audio.m4a", 32 * 1024, 0.1)
                 args = ["get", server.url("/dash/manifest.mpd"), "--out", "out", "--name", name]
@@ -124,6 +125,26 @@ class PairResume(ResumeTestCase):
                                   n.endswith(RECORD_SUFFIX)], [])
                 # The complete video stream was not asked for again.
                 self.assertEqual(len(server.requests_for("/dash/video-240.mp4")), 1, server.requests)
+
+
+class CompleteFile(ResumeTestCase):
+    """A whole file beside a record that does not know its size."""
+
+    def test_a_416_for_a_file_of_the_whole_size_means_complete(self):
+        server = self.server()
+        media = os.urandom(2 * DOWNLOAD_BLOCK)
+        server.put("/media/whole.mp4", media)
+        url = server.url("/media/whole.mp4")
+        os.makedirs(self.out())
+        target = self.out("whole.mp4")
+        write_bytes(target, media)
+        write_bytes(target + RECORD_SUFFIX, json.dumps({"url": url}).encode())
+        result = self.run_program("get", url, "--out", "out", "--name", "whole")
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual(result.stdout.splitlines(), [target])
+        self.assertEqual(read_bytes(target), media)
+        self.assertEqual(os.listdir(self.out()), ["whole.mp4"])
+        self.assertEqual(server.requests[-1][1:], ("bytes=%d-" % len(media), None, 416), server.requests)
 
 
 class ChangedMedia(ResumeTestCase):
