@@ -74,6 +74,9 @@ class _StreamDownload(object):
             # this engine would otherwise fetch the segments itself.
             'external_downloader': {'m3u8': 'ffmpeg'},
             'continuedl': True,
+            # A connection that breaks midway is continued in the same run,
+            # under the same checks as a later run's continuation.
+            'retries': 3,
             'nopart': True,
             'no_warnings': True,
             'writethumbnail': False,
@@ -114,6 +117,10 @@ class _StreamDownload(object):
                 self._downloaded.append(name)
             complete = success
         except DownloadRefused as refusal:
+            # Said as the engine says its errors, so that the host shows the
+            # reason beside its own message, as it does for the engine's.
+            sys.stderr.write("ERROR: %s\n" % refusal)
+            sys.stderr.flush()
             return "refused: %s" % refusal
         except BaseException:
             text = traceback.format_exc()
@@ -143,10 +150,17 @@ class _StreamDownload(object):
         fd.sanitize_open = claim.open_for_writing
         watch = _StopWatch(self._ask_stop, name) if isinstance(fd, ExternalFD) else None
         claim.keep_partial = watch is None
+        if claim.is_complete():
+            # The other stream of a pair was stopped: this one is not fetched again.
+            self.report_progress({'status': 'finished'})
+            return True
         try:
             if watch:
                 watch.start()
             finished = _succeeded(fd.download(name, info))
+        except _StreamComplete:
+            self.report_progress({'status': 'finished'})
+            finished = True
         finally:
             if watch:
                 watch.finish()
