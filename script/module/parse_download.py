@@ -77,6 +77,9 @@ class _StreamDownload(object):
             # this engine would otherwise fetch the segments itself.
             'external_downloader': {'m3u8': 'ffmpeg'},
             'continuedl': True,
+            # A connection that breaks midway is continued in the same run,
+            # under the same checks as a later run's continuation.
+            'retries': 3,
             'nopart': True,
             'no_warnings': True,
             'writethumbnail': False,
@@ -119,6 +122,10 @@ class _StreamDownload(object):
                 self._downloaded.append(name)
             complete = success
         except DownloadRefused as refusal:
+            # In the log as the engine says its errors; the job's outcome
+            # carries the reason to the host.
+            sys.stderr.write("ERROR: %s
+" % refusal)
             _note_failure(refusal, '%s' % refusal)
             return "refused: %s" % refusal
         except BaseException as error:
@@ -150,10 +157,17 @@ class _StreamDownload(object):
         fd.sanitize_open = claim.open_for_writing
         watch = _StopWatch(self._ask_stop, name) if isinstance(fd, ExternalFD) else None
         claim.keep_partial = watch is None
+        if claim.is_complete():
+            # The other stream of a pair was stopped: this one is not fetched again.
+            self.report_progress({'status': 'finished'})
+            return True
         try:
             if watch:
                 watch.start()
             finished = _succeeded(fd.download(name, info))
+        except _StreamComplete:
+            self.report_progress({'status': 'finished'})
+            finished = True
         finally:
             if watch:
                 watch.finish()

@@ -12,6 +12,7 @@
 #include "engineversion.h"
 #include "guisettings.h"
 #include "libraryhome.h"
+#include "libraryrules.h"
 #include "mainwindow.h"
 #include "pageserver.h"
 #include "settingsdialog.h"
@@ -506,6 +507,32 @@ private Q_SLOTS:
         const QString served = servedFile(item->request().rendition.video.Url);
         QCOMPARE(sha256(item->resultFile()), sha256(served));
         QCOMPARE(item->bytes(), QFileInfo(served).size());
+    }
+
+    // A record with a second name would make the download write into the
+    // other file: the library leaves both alone, and the row says why.
+    void refusalShowsItsReason()
+    {
+        QVERIFY(findAt(page("html5")));
+        const QString file = m_downloadFolder + QStringLiteral("Linked.mp4");
+        const QString other = m_work.path() + QStringLiteral("/other-record");
+        const QByteArray otherBytes = QByteArrayLiteral("{\"url\": \"elsewhere\"}");
+        QFile partial(file), record(other);
+        QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write("partial") == 7);
+        QVERIFY(record.open(QIODevice::WriteOnly) && record.write(otherBytes) == otherBytes.size());
+        partial.close();
+        record.close();
+        QVERIFY(QFile::exists(other) && ::link(QFile::encodeName(other).constData(),
+                                                QFile::encodeName(downloadRecordFile(file)).constData()) == 0);
+        DownloadItem *item = clickDownload(QStringLiteral("Linked"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QCOMPARE(item->state(), DownloadItem::State::Failed);
+        QVERIFY2(item->reason().contains(downloadRecordFile(file) + QStringLiteral(" has other links")),
+                 qPrintable(item->reason()));
+        QFile reread(other);
+        QVERIFY(reread.open(QIODevice::ReadOnly));
+        QCOMPARE(reread.readAll(), otherBytes);
     }
 
     void stopThenResumeGivesTheWholeFile()

@@ -111,6 +111,19 @@ CHANGES = {
     '_place_new_key': 'function',
     '_key_in': 'function',
     '_cache_key': 'function',
+    # A partial file is continued only while the server's validators stay the
+    # same (If-Range), a complete stream is not fetched again, and the record
+    # is refused when it is not a plain file of one name.
+    '_StreamComplete': 'class',
+    '_VALIDATORS': 'tuple',
+    '_media_seen': 'function',
+    '_media_changed': 'function',
+    '_resume_validator': 'function',
+    '_range_start': 'function',
+    '_whole_file_request': 'function',
+    '_media_file_fd': 'function',
+    '_open_record': 'function',
+    '_refuse_strange_record': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
