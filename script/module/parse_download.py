@@ -124,8 +124,7 @@ class _StreamDownload(object):
         except DownloadRefused as refusal:
             # In the log as the engine says its errors; the job's outcome
             # carries the reason to the host.
-            sys.stderr.write("ERROR: %s
-" % refusal)
+            sys.stderr.write("ERROR: %s\n" % refusal)
             _note_failure(refusal, '%s' % refusal)
             return "refused: %s" % refusal
         except BaseException as error:
