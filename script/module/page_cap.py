@@ -1,0 +1,215 @@
+# --- A cap on what a parse reads ---------------------------------------------
+#
+# A parse reads whole answers into memory: the page, a manifest, a JSON
+# document. A server that sends an answer without end, or a small compressed
+# answer that inflates without end, would fill the memory long before the
+# parse's time limit ends it. While a parse runs, every answer read on its
+# thread may hold at most _PAGE_CAP bytes, counted as they come from the
+# connection, as the engine's handler inflates them and as the engine reads
+# them; one byte more ends the parse with PageTooLarge. No real page or
+# manifest comes near the cap. Downloads run on threads of their own and are
+# not capped.
+
+import http.client
+import zlib
+
+_PAGE_CAP = 64 * 1024 * 1024
+# A read of a whole answer is done in pieces of this size, each counted
+# before the next is read.
+_CAP_PIECE = 64 * 1024
+
+
+class PageTooLarge(BaseException):
+    """Ends a parse that met an answer larger than _PAGE_CAP. It is not an
+    Exception: the engine turns the failure of a request it can do without
+    into a warning and goes on, and the user would never learn why."""
+
+    def __init__(self):
+        BaseException.__init__(self, 'the page is larger than %d MiB; it is not read' % (_PAGE_CAP >> 20))
+
+
+_page_cap = threading.local()
+
+
+def _capping():
+    return getattr(_page_cap, 'on', False)
+
+
+class _AnswersCapped(object):
+    # While this is entered, the reads on this thread are capped.
+    def __enter__(self):
+        self._was = _capping()
+        _page_cap.on = True
+
+    def __exit__(self, *error):
+        _page_cap.on = self._was
+
+
+# The counts an answer keeps: what the connection gave, what that inflates
+# to, what the engine read. The 2023 engine hands out the connection's answer
+# itself, which then keeps all three.
+_RECEIVED = '_reelsift_received'
+_INFLATED = '_reelsift_inflated'
+_DECODED = '_reelsift_decoded'
+
+
+def _room(answer, count):
+    # How much more `answer` may give, and one byte beyond to see the excess.
+    return _PAGE_CAP + 1 - answer.__dict__.get(count, 0)
+
+
+def _count(answer, count, size):
+    total = answer.__dict__.get(count, 0) + size
+    answer.__dict__[count] = total
+    if total > _PAGE_CAP:
+        raise PageTooLarge()
+
+
+def _capped_read(answer, count, read, amt):
+    # read(amt) of `answer`, capped; a read of the whole answer goes in pieces.
+    if amt is not None and amt >= 0:
+        data = read(min(amt, _room(answer, count)))
+        _count(answer, count, len(data))
+        return data
+    pieces = []
+    while True:
+        piece = read(min(_CAP_PIECE, _room(answer, count)))
+        if not piece:
+            return b''.join(pieces)
+        _count(answer, count, len(piece))
+        pieces.append(piece)
+
+
+def _inflater_for(answer, first):
+    # What inflates an answer that the engine's handler will inflate whole:
+    # the last coding applied, read first. Deflate comes as zlib data or raw.
+    coding = (answer.headers.get('Content-Encoding') or '').split(',')[-1].strip().lower()
+    if coding in ('gzip', 'x-gzip'):
+        return zlib.decompressobj(16 + zlib.MAX_WBITS)
+    if coding == 'deflate':
+        zlib_header = len(first) >= 2 and first[0] & 0x0f == 8 and (first[0] << 8 | first[1]) % 31 == 0
+        return zlib.decompressobj(zlib.MAX_WBITS if zlib_header else -zlib.MAX_WBITS)
+    return None
+
+
+def _count_inflated(answer, data):
+    # A few compressed bytes can inflate to many MiB: what they inflate to is
+    # counted as they come, a piece at a time. Data that does not inflate is
+    # the handler's to refuse.
+    inflater = answer.__dict__.get('_reelsift_inflater', False)
+    if inflater is False:
+        inflater = answer.__dict__['_reelsift_inflater'] = _inflater_for(answer, bytes(data[:2]))
+    if inflater is None or not data:
+        return
+    try:
+        piece = inflater.decompress(data, _CAP_PIECE)
+        _count(answer, _INFLATED, len(piece))
+        while inflater.unconsumed_tail:
+            piece = inflater.decompress(inflater.unconsumed_tail, _CAP_PIECE)
+            _count(answer, _INFLATED, len(piece))
+    except zlib.error:
+        answer.__dict__['_reelsift_inflater'] = None
+
+
+def _received(answer, data):
+    _count(answer, _RECEIVED, len(data))
+    _count_inflated(answer, data)
+    return data
+
+
+def _cap_connection_reads():
+    # What the connection gives, before any decoding: the engine's handlers
+    # (urllib's and urllib3's) read an answer through these methods.
+    response = http.client.HTTPResponse
+    if getattr(response.read, '_reelsift_capped', False):
+        return
+    read, read1, readinto = response.read, response.read1, response.readinto
+
+    def capped_read(self, amt=None):
+        if not _capping():
+            return read(self, amt)
+        if amt is not None and amt >= 0:
+            return _received(self, read(self, min(amt, _room(self, _RECEIVED))))
+        if not self.chunked and self.length is not None and self.length <= _PAGE_CAP:
+            # Read at once, so that an answer cut short still fails as one.
+            return _received(self, read(self, None))
+        pieces = []
+        while True:
+            piece = read(self, min(_CAP_PIECE, _room(self, _RECEIVED)))
+            if not piece:
+                return b''.join(pieces)
+            pieces.append(_received(self, piece))
+
+    def capped_read1(self, n=-1):
+        if not _capping():
+            return read1(self, n)
+        room = _room(self, _RECEIVED)
+        return _received(self, read1(self, n if 0 <= n < room else room))
+
+    def capped_readinto(self, buffer):
+        if not _capping():
+            return readinto(self, buffer)
+        view = memoryview(buffer).cast('B')
+        got = readinto(self, view[:_room(self, _RECEIVED)])
+        _received(self, view[:got or 0])
+        return got
+
+    capped_read._reelsift_capped = True
+    response.read, response.read1, response.readinto = capped_read, capped_read1, capped_readinto
+
+
+def _capped_inflater(inflate, wbits_tried):
+    # The handler's inflate(data), refusing data that inflates beyond the
+    # cap before inflating it in one piece.
+    def capped(data):
+        if _capping() and data:
+            for wbits in wbits_tried:
+                try:
+                    inflated = zlib.decompressobj(wbits).decompress(data, _PAGE_CAP + 1)
+                except zlib.error:
+                    continue
+                if len(inflated) > _PAGE_CAP:
+                    raise PageTooLarge()
+                break
+        return inflate(data)
+    return staticmethod(capped)
+
+
+def _cap_handler_inflating():
+    # The engine's urllib handler inflates a compressed answer whole before
+    # anyone reads it: the 2023 engine's in its utils, later ones' in the
+    # networking package.
+    for name in ('ReelsiftDll.networking._urllib', 'ReelsiftDll.utils'):
+        try:
+            module = __import__(name, fromlist=['YoutubeDLHandler'])
+        except ImportError:
+            continue
+        handler = getattr(module, 'YoutubeDLHandler', None)
+        if handler is None or getattr(handler, '_reelsift_capped', False):
+            continue
+        for method, wbits_tried in (('gz', (zlib.MAX_WBITS | 16,)), ('deflate', (-zlib.MAX_WBITS, zlib.MAX_WBITS))):
+            if method in handler.__dict__:
+                setattr(handler, method, _capped_inflater(getattr(handler, method), wbits_tried))
+        handler._reelsift_capped = True
+
+
+def _capped_urlopen(urlopen):
+    # The engine's urlopen, with what its answers give once decoded capped:
+    # urllib3 inflates while it reads.
+    def capped(request):
+        answer = urlopen(request)
+        read = getattr(answer, 'read', None)
+        if read is not None:
+            answer.read = lambda amt=None: _capped_read(answer, _DECODED, read, amt)
+        return answer
+    return capped
+
+
+def _cap_answers(ydl):
+    # The parse's engine object reads every answer capped.
+    ydl.urlopen = _capped_urlopen(ydl.urlopen)
+    return ydl
+
+
+_cap_connection_reads()
+_cap_handler_inflating()
