@@ -5,8 +5,8 @@
 # answer that inflates without end, would fill the memory long before the
 # parse's time limit ends it. While a parse runs, every answer read on its
 # thread may hold at most _PAGE_CAP bytes, counted as they come from the
-# connection, as the engine's handler inflates them and as the engine reads
-# them; one byte more ends the parse with PageTooLarge. No real page or
+# connection, as they inflate through their gzip and deflate codings and as
+# the engine reads them; one byte more ends the parse with PageTooLarge. No real page or
 # manifest comes near the cap. Downloads run on threads of their own and are
 # not capped.
 
@@ -80,40 +80,68 @@ def _capped_read(answer, count, read, amt):
         pieces.append(piece)
 
 
-def _inflater_for(answer, first):
-    # What inflates an answer that the engine's handler will inflate whole:
-    # the last coding applied, read first. Deflate comes as zlib data or raw.
-    coding = (answer.headers.get('Content-Encoding') or '').split(',')[-1].strip().lower()
-    if coding in ('gzip', 'x-gzip'):
-        return zlib.decompressobj(16 + zlib.MAX_WBITS)
-    if coding == 'deflate':
-        zlib_header = len(first) >= 2 and first[0] & 0x0f == 8 and (first[0] << 8 | first[1]) % 31 == 0
-        return zlib.decompressobj(zlib.MAX_WBITS if zlib_header else -zlib.MAX_WBITS)
-    return None
+class _Layer(object):
+    # The inflating of one coding of an answer, a piece at a time. Deflate
+    # data comes as zlib data or raw, which its first two bytes tell.
+    def __init__(self, coding):
+        self._coding = coding
+        self._inflater = None
+
+    def pieces(self, data):
+        if self._inflater is None:
+            if not data:
+                return
+            wbits = 16 + zlib.MAX_WBITS
+            if self._coding == 'deflate':
+                zlib_data = len(data) >= 2 and data[0] & 0x0f == 8 and (data[0] << 8 | data[1]) % 31 == 0
+                wbits = zlib.MAX_WBITS if zlib_data else -zlib.MAX_WBITS
+            self._inflater = zlib.decompressobj(wbits)
+        yield self._inflater.decompress(data, _CAP_PIECE)
+        while self._inflater.unconsumed_tail:
+            yield self._inflater.decompress(self._inflater.unconsumed_tail, _CAP_PIECE)
 
 
-def _count_inflated(answer, data):
-    # A few compressed bytes can inflate to many MiB: what they inflate to is
-    # counted as they come, a piece at a time. Data that does not inflate is
-    # the handler's to refuse.
-    inflater = answer.__dict__.get('_reelsift_inflater', False)
-    if inflater is False:
-        inflater = answer.__dict__['_reelsift_inflater'] = _inflater_for(answer, bytes(data[:2]))
-    if inflater is None or not data:
+def _layers_of(answer):
+    # The codings of an answer that inflate, the last applied first, up to
+    # one that does not.
+    layers = []
+    for coding in reversed((answer.headers.get('Content-Encoding') or '').lower().split(',')):
+        coding = coding.strip()
+        if coding in ('gzip', 'x-gzip', 'deflate'):
+            layers.append(_Layer('deflate' if coding == 'deflate' else 'gzip'))
+        elif coding not in ('', 'identity'):
+            break
+    return layers
+
+
+def _count_inflated(answer, layers, data):
+    if not layers:
+        _count(answer, _INFLATED, len(data))
+        return
+    for piece in layers[0].pieces(data):
+        _count_inflated(answer, layers[1:], piece)
+
+
+def _count_received_inflated(answer, data):
+    # A few compressed bytes can inflate to many GiB, and the engine's
+    # handlers inflate an answer whole or a piece of any size at once: what
+    # the bytes inflate to, through every coding, is counted as they come, a
+    # piece at a time, before the handler sees them. Data that does not
+    # inflate is the handler's to refuse.
+    layers = answer.__dict__.get('_reelsift_layers')
+    if layers is None:
+        layers = answer.__dict__['_reelsift_layers'] = _layers_of(answer)
+    if not layers or not data:
         return
     try:
-        piece = inflater.decompress(data, _CAP_PIECE)
-        _count(answer, _INFLATED, len(piece))
-        while inflater.unconsumed_tail:
-            piece = inflater.decompress(inflater.unconsumed_tail, _CAP_PIECE)
-            _count(answer, _INFLATED, len(piece))
+        _count_inflated(answer, layers, data)
     except zlib.error:
-        answer.__dict__['_reelsift_inflater'] = None
+        answer.__dict__['_reelsift_layers'] = []
 
 
 def _received(answer, data):
     _count(answer, _RECEIVED, len(data))
-    _count_inflated(answer, data)
+    _count_received_inflated(answer, data)
     return data
 
 
@@ -158,44 +186,9 @@ def _cap_connection_reads():
     response.read, response.read1, response.readinto = capped_read, capped_read1, capped_readinto
 
 
-def _capped_inflater(inflate, wbits_tried):
-    # The handler's inflate(data), refusing data that inflates beyond the
-    # cap before inflating it in one piece.
-    def capped(data):
-        if _capping() and data:
-            for wbits in wbits_tried:
-                try:
-                    inflated = zlib.decompressobj(wbits).decompress(data, _PAGE_CAP + 1)
-                except zlib.error:
-                    continue
-                if len(inflated) > _PAGE_CAP:
-                    raise PageTooLarge()
-                break
-        return inflate(data)
-    return staticmethod(capped)
-
-
-def _cap_handler_inflating():
-    # The engine's urllib handler inflates a compressed answer whole before
-    # anyone reads it: the 2023 engine's in its utils, later ones' in the
-    # networking package.
-    for name in ('ReelsiftDll.networking._urllib', 'ReelsiftDll.utils'):
-        try:
-            module = __import__(name, fromlist=['YoutubeDLHandler'])
-        except ImportError:
-            continue
-        handler = getattr(module, 'YoutubeDLHandler', None)
-        if handler is None or getattr(handler, '_reelsift_capped', False):
-            continue
-        for method, wbits_tried in (('gz', (zlib.MAX_WBITS | 16,)), ('deflate', (-zlib.MAX_WBITS, zlib.MAX_WBITS))):
-            if method in handler.__dict__:
-                setattr(handler, method, _capped_inflater(getattr(handler, method), wbits_tried))
-        handler._reelsift_capped = True
-
-
 def _capped_urlopen(urlopen):
-    # The engine's urlopen, with what its answers give once decoded capped:
-    # urllib3 inflates while it reads.
+    # The engine's urlopen, with what its answers give once decoded capped,
+    # whatever the coding.
     def capped(request):
         answer = urlopen(request)
         read = getattr(answer, 'read', None)
@@ -212,4 +205,3 @@ def _cap_answers(ydl):
 
 
 _cap_connection_reads()
-_cap_handler_inflating()
