@@ -188,12 +188,15 @@ def _cap_connection_reads():
 
 def _capped_urlopen(urlopen):
     # The engine's urlopen, with what its answers give once decoded capped,
-    # whatever the coding.
+    # whatever the coding. The answer's own read method is held weakly: a
+    # cycle would keep the answer, and its connection's descriptor, open
+    # until a collection.
     def capped(request):
         answer = urlopen(request)
-        read = getattr(answer, 'read', None)
+        read = getattr(type(answer), 'read', None)
         if read is not None:
-            answer.read = lambda amt=None: _capped_read(answer, _DECODED, read, amt)
+            held = weakref.ref(answer)
+            answer.read = lambda amt=None: _capped_read(held(), _DECODED, lambda size: read(held(), size), amt)
         return answer
     return capped
 
