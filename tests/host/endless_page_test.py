@@ -6,6 +6,7 @@ memory stays small. Long pages that do end still parse.
     REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR endless_page_test.py [-v]
 """
 
+import json
 import os
 import signal
 import subprocess
@@ -62,8 +63,14 @@ class EndlessAnswers(HostTestCase):
                                                  err.read().decode("utf-8", errors="replace"))
         return result, usage.ru_maxrss
 
+    def small_page_peak(self):
+        """The peak resident set in KiB of a parse of a small page of the site."""
+        result, peak = self.run_measured(KILL_ALLOWANCE_KIB * 4, "info", self.url("html5"))
+        self.assertExit(result, EXIT_SUCCESS)
+        return peak
+
     def test_the_reading_stops_at_the_cap(self):
-        _, small_peak = self.run_measured(KILL_ALLOWANCE_KIB * 4, "info", self.url("html5"))
+        small_peak = self.small_page_peak()
         cases = {
             "page": "/endless.html",
             "gzip page": "/endless-gzip.html",
@@ -80,6 +87,17 @@ class EndlessAnswers(HostTestCase):
                     self.assertExit(result, EXIT_FAILED)
                     self.assertOneFailureLine(result, "no video found at %s: %s" % (server.url(path), CAP_MESSAGE))
                     self.assertEqual(result.stdout, "")
+
+    def test_an_endless_poster_is_given_up(self):
+        # The thumbnail fetch has a cap of its own, on what the poster
+        # inflates to as well.
+        small_peak = self.small_page_peak()
+        with EndlessServer() as server:
+            result, peak = self.run_measured(small_peak + KILL_ALLOWANCE_KIB, "info", server.url("/endless-poster.html"),
+                                             "--json")
+        self.assertLess(peak, small_peak + PEAK_ALLOWANCE_KIB, "peak %d KiB, a small page's %d KiB" % (peak, small_peak))
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual([video["ThumbnailPath"] for video in json.loads(result.stdout)], [""], result.stdout)
 
     def test_long_pages_within_the_cap_parse(self):
         with EndlessServer() as server:

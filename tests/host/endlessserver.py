@@ -2,9 +2,9 @@
 takes them: a chunked HTML page, the same page compressed with gzip (a few
 bytes on the wire for every MiB it inflates to), an HLS manifest, and a page
 whose video is that manifest; a page compressed twice that inflates to a
-GiB; and, for contrast, long pages that do end, with
-a video. Bound to a free port, served by threads, stopped on leaving the
-with-block.
+GiB; a page whose poster never ends, gzip-coded; and, for contrast, long
+pages that do end, with a video. Bound to a free port, served by threads,
+stopped on leaving the with-block.
 
     with EndlessServer() as server:
         server.url("/endless.html")
@@ -59,6 +59,9 @@ class EndlessServer:
     def __enter__(self):
         stopping = self.stopping = threading.Event()
 
+        def poster_page():
+            yield HTML_START + b'<video src="clip.mp4" poster="/endless-poster.jpg"></video></body></html>\n'
+
         def hls_page():
             yield HTML_START + b'<video src="/endless.m3u8"></video></body></html>\n'
 
@@ -72,6 +75,8 @@ class EndlessServer:
             # A few KiB that the handler's first inflating turns into a
             # MiB, and its second into a GiB.
             "/bomb.html": ("text/html; charset=utf-8", "gzip, gzip", lambda: gzipped(gzipped(zeros()))),
+            "/endless-poster.html": ("text/html; charset=utf-8", None, poster_page),
+            "/endless-poster.jpg": ("image/jpeg", "gzip", lambda: gzipped(endless(b"\xff\xd8\xff\xe0", bytes(PIECE)))),
             "/long.html": ("text/html; charset=utf-8", None, long_page),
             "/long-gzip.html": ("text/html; charset=utf-8", "gzip", lambda: gzipped(long_page())),
         }
