@@ -145,6 +145,22 @@ def _received(answer, data):
     return data
 
 
+def _capped_method(original, capped):
+    # capped in place of the connection answer's method `original` while a
+    # parse reads on this thread. One such method that calls another (older
+    # interpreters read an amount through readinto) counts the bytes once.
+    def method(self, *args):
+        if not _capping() or getattr(_page_cap, 'inside', False):
+            return original(self, *args)
+        _page_cap.inside = True
+        try:
+            return capped(self, *args)
+        finally:
+            _page_cap.inside = False
+    method._reelsift_capped = True
+    return method
+
+
 def _cap_connection_reads():
     # What the connection gives, before any decoding: the engine's handlers
     # (urllib's and urllib3's) read an answer through these methods.
@@ -154,8 +170,6 @@ def _cap_connection_reads():
     read, read1, readinto = response.read, response.read1, response.readinto
 
     def capped_read(self, amt=None):
-        if not _capping():
-            return read(self, amt)
         if amt is not None and amt >= 0:
             return _received(self, read(self, min(amt, _room(self, _RECEIVED))))
         if not self.chunked and self.length is not None and self.length <= _PAGE_CAP:
@@ -169,21 +183,18 @@ def _cap_connection_reads():
             pieces.append(_received(self, piece))
 
     def capped_read1(self, n=-1):
-        if not _capping():
-            return read1(self, n)
         room = _room(self, _RECEIVED)
         return _received(self, read1(self, n if 0 <= n < room else room))
 
     def capped_readinto(self, buffer):
-        if not _capping():
-            return readinto(self, buffer)
         view = memoryview(buffer).cast('B')
         got = readinto(self, view[:_room(self, _RECEIVED)])
         _received(self, view[:got or 0])
         return got
 
-    capped_read._reelsift_capped = True
-    response.read, response.read1, response.readinto = capped_read, capped_read1, capped_readinto
+    response.read = _capped_method(read, capped_read)
+    response.read1 = _capped_method(read1, capped_read1)
+    response.readinto = _capped_method(readinto, capped_readinto)
 
 
 def _capped_urlopen(urlopen):

@@ -79,6 +79,7 @@ CHANGES = {
     '_count_received_inflated': 'function',
     '_received': 'function',
     '_capped_read': 'function',
+    '_capped_method': 'function',
     '_cap_connection_reads': 'function',
     '_capped_urlopen': 'function',
     '_cap_answers': 'function',
