@@ -6,9 +6,9 @@
 # parse's time limit ends it. While a parse runs, every answer read on its
 # thread may hold at most _PAGE_CAP bytes, counted as they come from the
 # connection, as they inflate through their gzip and deflate codings and as
-# the engine reads them; one byte more ends the parse with PageTooLarge. No real page or
-# manifest comes near the cap. Downloads run on threads of their own and are
-# not capped.
+# the engine reads them; one byte more ends the parse with PageTooLarge. No
+# real page or manifest comes near the cap. Downloads run on threads of
+# their own and are not capped.
 
 import http.client
 import zlib
