@@ -15,10 +15,11 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
     }, engine_options)
 
     def extract():
-        ydl = _new_engine(ydl_opts)
+        ydl = _cap_answers(_new_engine(ydl_opts))
         _read_cookies(ydl, engine_options)
         _report_js_runtimes(ydl, engine_options)
-        info = ydl.extract_info(url, False)
+        with _AnswersCapped():
+            info = ydl.extract_info(url, False)
         _note_thumbnail_cookies(ydl, info, engine_options)
         return json.dumps(info)
 
@@ -28,5 +29,11 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
         result = _sniff_as(job, extract)
     except BaseException as error:
         result = traceback.format_exc()
+        if isinstance(error, PageTooLarge):
+            # Whatever the engine reported on the way, this is why the
+            # parse found nothing, in its own words.
+            print('ERROR: %s' % error, file=sys.stderr)
+            _begin_job_outcome()
+            _note_failure(error, '%s' % error)
         _note_failure(error, result.rstrip().rsplit('\n', 1)[-1])
     return result
