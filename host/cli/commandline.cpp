@@ -1,7 +1,10 @@
 #include "commandline.h"
 
+#include "audioextraction.h"
 #include "jobsettings.h"
 #include "proxyaddress.h"
+#include "qualitychoice.h"
+#include "documentfacts.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,12 +28,22 @@ struct Parser {
     QCommandLineOption jsRuntime{QStringLiteral("js-runtime"), QString(), QStringLiteral("PATH")};
     QCommandLineOption version{QStringLiteral("version")};
     QCommandLineOption check{QStringLiteral("check")};
+    QCommandLineOption quality{QStringLiteral("quality"), QString(), QStringLiteral("Q")};
+    QCommandLineOption audio{QStringLiteral("audio"), QString(), QStringLiteral("FORMAT")};
+    QCommandLineOption audioQuality{QStringLiteral("audio-quality"), QString(), QStringLiteral("KBPS")};
+    QCommandLineOption subs{QStringLiteral("subs"), QString(), QStringLiteral("LANGS")};
+    QCommandLineOption embedSubs{QStringLiteral("embed-subs")};
+    QCommandLineOption embedMetadata{QStringLiteral("embed-metadata")};
+    const QList<const QCommandLineOption *> mediaOptions{&quality, &audio, &audioQuality, &subs, &embedSubs,
+                                                         &embedMetadata};
 
     Parser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout,
                            jsRuntime, version, check});
+        for (const QCommandLineOption *o : mediaOptions)
+            parser.addOption(*o);
     }
 };
 
@@ -64,6 +77,42 @@ QString onlyFor(const QString &option, const char *command)
     return QStringLiteral("--%1 applies to '%2' only").arg(option, QLatin1String(command));
 }
 
+// The choices of streams and of what becomes of the file, for 'get'.
+QString checkMediaOptions(const Parser &p, const Options &options)
+{
+    const auto set = [&p](const QCommandLineOption &o) { return p.parser.isSet(o); };
+    QualityLimit limit;
+    if (set(p.quality) && !readQualityLimit(options.quality, &limit)) {
+        QStringList heights;
+        for (int height : qualityHeights())
+            heights << QString::number(height);
+        return QStringLiteral("--quality needs best, %1 or audio, got '%2'")
+            .arg(heights.join(QLatin1String(", ")), options.quality);
+    }
+    if (set(p.quality) && set(p.format))
+        return QStringLiteral("--quality and --format exclude each other");
+    AudioTarget target;
+    if (set(p.audio) && !readAudioTarget(options.audio, &target))
+        return QStringLiteral("--audio needs keep, mp3, m4a or opus, got '%1'").arg(options.audio);
+    if (set(p.audio) && set(p.quality))
+        return QStringLiteral("--audio takes the best audio; it does not go with --quality");
+    if (set(p.audioQuality) && !set(p.audio))
+        return QStringLiteral("--audio-quality goes only with --audio");
+    if (set(p.audioQuality) && options.audioKbps <= 0)
+        return QStringLiteral("--audio-quality needs kilobits a second from %1 to %2, got '%3'")
+            .arg(MinAudioKbps)
+            .arg(MaxAudioKbps)
+            .arg(p.parser.value(p.audioQuality));
+    QStringList languages;
+    if (set(p.subs) && !readSubtitleChoice(options.subtitles, &languages))
+        return QStringLiteral("--subs needs languages such as en,de or all, got '%1'").arg(options.subtitles);
+    if (set(p.embedSubs) && !set(p.subs))
+        return QStringLiteral("--embed-subs needs --subs LANGS");
+    if (set(p.embedSubs) && set(p.audio))
+        return QStringLiteral("--embed-subs does not go with --audio");
+    return {};
+}
+
 QString checkCommandOptions(const Parser &p, const Options &options)
 {
     if (p.parser.isSet(p.check))
@@ -73,9 +122,15 @@ QString checkCommandOptions(const Parser &p, const Options &options)
             if (p.parser.isSet(*o))
                 return onlyFor(o->names().constFirst(), "get");
         }
+        for (const QCommandLineOption *o : p.mediaOptions) {
+            if (p.parser.isSet(*o))
+                return onlyFor(o->names().constFirst(), "get");
+        }
     } else if (p.parser.isSet(p.json)) {
         return onlyFor(QStringLiteral("json"), "info");
     }
+    if (const QString media = checkMediaOptions(p, options); !media.isEmpty())
+        return media;
     if (p.parser.isSet(p.format) && options.format < 0)
         return QStringLiteral("--format needs a rendition number, got '%1'").arg(p.parser.value(p.format));
     if (p.parser.isSet(p.timeout) && options.timeoutSeconds < 0)
@@ -113,6 +168,10 @@ QString readEngineCommand(const Parser &p, const QStringList &words, Options &op
 {
     for (const QCommandLineOption *o : {&p.proxy, &p.thumbnails, &p.json, &p.format, &p.entry, &p.out, &p.name, &p.noMerge,
                                            &p.timeout, &p.jsRuntime}) {
+        if (p.parser.isSet(*o))
+            return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
+    }
+    for (const QCommandLineOption *o : p.mediaOptions) {
         if (p.parser.isSet(*o))
             return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
     }
@@ -168,6 +227,13 @@ Options readOptions(const Parser &p)
         options.entry = readCount(p.parser.value(p.entry));
     if (p.parser.isSet(p.timeout))
         options.timeoutSeconds = readCount(p.parser.value(p.timeout));
+    options.quality = p.parser.value(p.quality);
+    options.audio = p.parser.value(p.audio);
+    if (p.parser.isSet(p.audioQuality))
+        options.audioKbps = readAudioKbps(p.parser.value(p.audioQuality));
+    options.subtitles = p.parser.value(p.subs);
+    options.embedSubs = p.parser.isSet(p.embedSubs);
+    options.embedMetadata = p.parser.isSet(p.embedMetadata);
     return options;
 }
 
@@ -230,7 +296,9 @@ QString usageText()
         "                         [--js-runtime PATH]\n"
         "       reelsift get URL [--format N] [--entry K] [--out DIR] [--name NAME]\n"
         "                        [--proxy P] [--no-merge] [--thumbnails DIR] [--log-dir DIR]\n"
-        "                        [--js-runtime PATH]\n"
+        "                        [--js-runtime PATH] [--quality Q | --audio FORMAT\n"
+        "                        [--audio-quality KBPS]] [--subs LANGS [--embed-subs]]\n"
+        "                        [--embed-metadata]\n"
         "       reelsift engine [install SOURCE | update [--check]]\n"
         "       reelsift --help | --version\n"
         "\n"
@@ -266,6 +334,24 @@ QString usageText()
         "  --out DIR         save into DIR (get; default: the current folder)\n"
         "  --name NAME       file name without extension (get; default: the title)\n"
         "  --no-merge        keep a video and audio pair as two files (get)\n"
+        "  --quality Q       the largest frame at most Q lines high, with the best\n"
+        "                    audio merged when it has none (get; Q: best, 2160,\n"
+        "                    1440, 1080, 720, 480, 360, 240, 180, or audio for the\n"
+        "                    best audio alone; best: the chosen pair)\n"
+        "  --audio FORMAT    save the best audio alone as FORMAT: keep (as the site\n"
+        "                    has it), mp3, m4a or opus; converted with ffmpeg only\n"
+        "                    when the stream is not in FORMAT already, with the\n"
+        "                    title and uploader as tags (get)\n"
+        "  --audio-quality KBPS\n"
+        "                    the bit rate of a converted audio file, 8 to 512\n"
+        "                    (get; default: 192)\n"
+        "  --subs LANGS      save the subtitles of the languages LANGS (en,de or\n"
+        "                    all) beside the file as NAME.LANG.EXT (get); a\n"
+        "                    language the video lacks is only a warning\n"
+        "  --embed-subs      put those subtitles into the file as well (get; mp4 as\n"
+        "                    mov_text, mkv and webm as they are)\n"
+        "  --embed-metadata  write the title, the uploader and the thumbnail as\n"
+        "                    cover into the file where its container allows (get)\n"
         "  --log-dir DIR     write the library's log into DIR\n"
         "                    (default: $XDG_STATE_HOME/reelsift/log)\n"
         "  --timeout S       give up reading the page after S seconds\n"

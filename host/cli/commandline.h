@@ -31,6 +31,13 @@ struct Options {
     bool version = false;
     QString engineSource;
     bool engineCheckOnly = false;
+    // get: which streams, and what becomes of the file (checked, as typed)
+    QString quality;   // best, 2160 ... 180, audio; empty: not given
+    QString audio;     // keep, mp3, m4a, opus; empty: the video
+    int audioKbps = 0; // 0: the default
+    QString subtitles; // "en,de" or "all"; empty: none
+    bool embedSubs = false;
+    bool embedMetadata = false;
 };
 
 struct CommandLine {

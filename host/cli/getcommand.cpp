@@ -5,12 +5,15 @@
 #include "downloadtarget.h"
 #include "enginesession.h"
 #include "exitcodes.h"
+#include "mediafinisher.h"
 #include "pageparse.h"
 #include "parserjob.h"
 #include "progressview.h"
+#include "qualitychoice.h"
 #include "safefilename.h"
 #include "stopsignals.h"
 #include "streammerger.h"
+#include "subtitlefetcher.h"
 #include "terminaltext.h"
 
 #include <QDir>
@@ -53,6 +56,31 @@ void announce(const VideoRecord &record, const Rendition &rendition)
                  + QLatin1Char('\n'));
 }
 
+// The rendition the options ask for: by --quality, the audio for --audio, or
+// by number or the program's choice.
+std::optional<Rendition> chosenRendition(const Options &options, const VideoRecord &record, QString *error)
+{
+    QualityLimit limit;
+    if (!options.quality.isEmpty() && readQualityLimit(options.quality, &limit))
+        return chooseByQuality(record, limit, error);
+    if (!options.audio.isEmpty())
+        return chooseAudioSource(record, options.format, error);
+    return chooseRendition(record, options.format, error);
+}
+
+void warn(const QString &text)
+{
+    Console::err(QStringLiteral("reelsift: warning: ") + printableText(text) + QLatin1Char('\n'));
+}
+
+// The file name without its folder and extension.
+QString baseName(const QString &file)
+{
+    const QString name = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 } // namespace
 
 GetCommand::GetCommand(Options options, const EngineSession &session, const StopSignals &stopSignals,
@@ -63,6 +91,7 @@ GetCommand::GetCommand(Options options, const EngineSession &session, const Stop
     , m_stopSignals(stopSignals)
     , m_parser(new ParserJob(session, this))
     , m_ffmpeg(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")))
+    , m_ffprobe(QStandardPaths::findExecutable(QStringLiteral("ffprobe")))
 {
     connect(m_parser, &ParserJob::finished, this, &GetCommand::onParsed);
     connect(&stopSignals, &StopSignals::stopRequested, this, &GetCommand::onStopRequested);
@@ -81,6 +110,10 @@ void GetCommand::onStopRequested()
         m_download->stop();
     if (m_merger)
         m_merger->stop();
+    if (m_fetcher)
+        m_fetcher->stop();
+    if (m_finisher)
+        m_finisher->stop();
 }
 
 void GetCommand::onParsed()
@@ -97,12 +130,17 @@ void GetCommand::onParsed()
 
     const VideoRecord &record = records.at(m_options.entry);
     QString error;
-    const std::optional<Rendition> rendition = chooseRendition(record, m_options.format, &error);
+    const std::optional<Rendition> rendition = chosenRendition(m_options, record, &error);
     if (!rendition)
         return finish(m_options.format >= 0 ? ExitUsage : ExitFailed, error);
     if (error = missingPrerequisite(*rendition); !error.isEmpty())
         return finish(ExitFailed, error);
 
+    const QList<DocumentFacts> facts = readDocumentFacts(m_parser->infoDocument());
+    if (m_options.entry < facts.size())
+        m_facts = facts.at(m_options.entry);
+    m_title = record.title;
+    m_thumbnail = record.thumbnailPath;
     announce(record, *rendition);
     // The name given is cut to fit as a title is.
     const QString name = safeFileName(m_options.name.isEmpty() ? record.title : m_options.name);
@@ -121,6 +159,11 @@ QString GetCommand::missingPrerequisite(const Rendition &rendition) const
 {
     if (rendition.audio && !m_options.noMerge && m_ffmpeg.isEmpty())
         return QStringLiteral("ffmpeg is not on PATH; it merges video and audio (or use --no-merge)");
+    const bool finishes = !m_options.audio.isEmpty() || m_options.embedSubs || m_options.embedMetadata;
+    if (finishes && m_ffmpeg.isEmpty())
+        return QStringLiteral("ffmpeg is not on PATH; it makes the audio file and embeds subtitles and tags");
+    if (!m_options.audio.isEmpty() && m_ffprobe.isEmpty())
+        return QStringLiteral("ffprobe is not on PATH; it tells the audio's codec");
     if (!QDir().mkpath(m_options.outFolder))
         return QStringLiteral("cannot create the folder %1").arg(m_options.outFolder);
     return {};
@@ -150,6 +193,8 @@ void GetCommand::onDownloaded()
     }
     if (!m_plan.mergedFile.isEmpty() && !m_options.noMerge)
         return startMerge();
+    if (m_plan.streamFiles.size() == 1)
+        return afterDownload(m_plan.streamFiles.constFirst());
     for (const QString &file : std::as_const(m_plan.streamFiles))
         Console::out(file + QLatin1Char('\n'));
     finish(ExitSuccess);
@@ -175,7 +220,88 @@ void GetCommand::onMerged()
                                       .arg(m_plan.mergedFile, m_merger->errorText()));
     for (const QString &file : std::as_const(m_plan.streamFiles))
         QFile::remove(file);
-    Console::out(m_plan.mergedFile + QLatin1Char('\n'));
+    afterDownload(m_plan.mergedFile);
+}
+
+void GetCommand::afterDownload(const QString &mediaFile)
+{
+    m_mediaFile = mediaFile;
+    QStringList languages;
+    if (m_options.subtitles.isEmpty() || !readSubtitleChoice(m_options.subtitles, &languages))
+        return startFinish();
+    QStringList missing;
+    const QList<SubtitleTrack> tracks = chooseSubtitles(m_facts.subtitles, languages, &missing);
+    for (const QString &language : std::as_const(missing))
+        warn(QStringLiteral("the video has no %1 subtitles").arg(language));
+    if (tracks.isEmpty() && languages == QStringList{QStringLiteral("all")})
+        warn(QStringLiteral("the video has no subtitles"));
+    QStringList files;
+    for (const SubtitleTrack &track : tracks) {
+        files << subtitleFileName(m_options.outFolder, baseName(mediaFile), track);
+    }
+    m_fetcher = new SubtitleFetcher(this);
+    connect(m_fetcher, &SubtitleFetcher::finished, this, &GetCommand::onSubtitlesFetched);
+    m_fetcher->start(tracks, files, m_options.proxy);
+}
+
+void GetCommand::onSubtitlesFetched()
+{
+    for (const QString &failure : m_fetcher->failures())
+        warn(failure);
+    m_subtitleFiles = m_fetcher->writtenFiles();
+    if (m_stopSignals.requested())
+        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFile));
+    startFinish();
+}
+
+void GetCommand::startFinish()
+{
+    const bool embedsSubtitles = m_options.embedSubs && !m_subtitleFiles.isEmpty();
+    if (m_options.audio.isEmpty() && !embedsSubtitles && !m_options.embedMetadata)
+        return report();
+    FinishRequest request;
+    request.input = m_mediaFile;
+    AudioTarget target;
+    if (readAudioTarget(m_options.audio, &target))
+        request.audio = target;
+    if (m_options.audioKbps > 0)
+        request.audioKbps = m_options.audioKbps;
+    if (embedsSubtitles) {
+        request.subtitleFiles = m_subtitleFiles;
+        // The languages of the files written, in their order.
+        for (const QString &file : std::as_const(m_subtitleFiles))
+            request.subtitleLanguages << file.section(QLatin1Char('.'), -2, -2);
+    }
+    // An audio file always has its tags; the cover only when asked for.
+    if (m_options.embedMetadata || request.audio) {
+        request.title = m_title;
+        request.artist = m_facts.uploader;
+    }
+    if (m_options.embedMetadata)
+        request.coverFile = m_thumbnail;
+    m_finisher = new MediaFinisher(this);
+    connect(m_finisher, &MediaFinisher::finished, this, &GetCommand::onFinished);
+    m_finisher->start(m_ffmpeg, m_ffprobe, request);
+}
+
+void GetCommand::onFinished()
+{
+    for (const QString &note : m_finisher->notes())
+        warn(note);
+    if (m_stopSignals.requested() && !m_finisher->succeeded())
+        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFile));
+    if (!m_finisher->succeeded())
+        return finish(ExitFailed, QStringLiteral("ffmpeg could not finish %1, which stays as it was: %2")
+                                      .arg(m_mediaFile, m_finisher->errorText()));
+    m_mediaFile = m_finisher->resultFile();
+    report();
+}
+
+void GetCommand::report()
+{
+    Console::out(m_mediaFile + QLatin1Char('\n'));
+    for (const QString &file : std::as_const(m_subtitleFiles))
+        Console::out(file + QLatin1Char('\n'));
     finish(ExitSuccess);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "commandline.h"
+#include "documentfacts.h"
 #include "downloadplan.h"
 
 #include <QObject>
 
 class DownloadJob;
 class EngineSession;
+class MediaFinisher;
+class SubtitleFetcher;
 class ParserJob;
 class ProgressView;
 class StopSignals;
@@ -35,6 +38,13 @@ private:
     void onDownloaded();
     void startMerge();
     void onMerged();
+    // After the download: the subtitles beside the file, then what ffmpeg
+    // does to the file, then the names of the files made.
+    void afterDownload(const QString &mediaFile);
+    void onSubtitlesFetched();
+    void startFinish();
+    void onFinished();
+    void report();
     void finish(int exitCode, const QString &message = {});
 
     Options m_options;
@@ -44,6 +54,14 @@ private:
     DownloadJob *m_download = nullptr;
     ProgressView *m_progress = nullptr;
     StreamMerger *m_merger = nullptr;
+    SubtitleFetcher *m_fetcher = nullptr;
+    MediaFinisher *m_finisher = nullptr;
     DownloadPlan m_plan;
     QString m_ffmpeg;
+    QString m_ffprobe;
+    DocumentFacts m_facts;
+    QString m_title;
+    QString m_thumbnail;
+    QString m_mediaFile;
+    QStringList m_subtitleFiles;
 };

@@ -1,30 +1,9 @@
 #include "streammerger.h"
 
+#include "exclusivefile.h"
+
 #include <QFile>
 #include <QTimer>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// Creates `target` empty, for ffmpeg to fill: never over a file or through a
-// link that is already there. An empty text on success, else why not.
-QString createTarget(const QString &target)
-{
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
-    if (fd >= 0) {
-        ::close(fd);
-        return {};
-    }
-    if (errno == EEXIST)
-        return QStringLiteral("%1 exists already; it is left alone").arg(target);
-    return QStringLiteral("cannot create %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-} // namespace
 
 StreamMerger::StreamMerger(QObject *parent)
     : QObject(parent)
@@ -38,7 +17,7 @@ StreamMerger::StreamMerger(QObject *parent)
 
 void StreamMerger::start(const QString &ffmpeg, const QString &video, const QString &audio, const QString &target)
 {
-    m_error = createTarget(target);
+    m_error = createExclusiveFile(target);
     if (!m_error.isEmpty()) {
         QTimer::singleShot(0, this, &StreamMerger::finished);
         return;
