@@ -35,7 +35,9 @@ void InfoCommand::onParsed()
     if (const QString failure = parseFailure(*m_parser, m_session, m_options.url); !failure.isEmpty())
         return finish(ExitFailed, failure);
     const QList<VideoRecord> &records = m_parser->records();
-    Console::out(m_options.json ? infoJson(records, readEngineInfo(libraryFile()).version) : infoText(records).toUtf8());
+    const QList<DocumentFacts> facts = readDocumentFacts(m_parser->infoDocument());
+    Console::out(m_options.json ? infoJson(records, facts, readEngineInfo(libraryFile()).version)
+                                : infoText(records, facts).toUtf8());
     finish(ExitSuccess);
 }
 

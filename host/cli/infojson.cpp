@@ -51,7 +51,23 @@ void writePair(JsonWriter &json, const RenditionPair &pair)
     json.endObject();
 }
 
-void writeRecord(JsonWriter &json, const VideoRecord &record, const QString &engineVersion)
+void writeSubtitles(JsonWriter &json, const QList<SubtitleTrack> &subtitles)
+{
+    json.beginArray();
+    for (const SubtitleTrack &track : subtitles) {
+        json.beginObject();
+        for (const auto &[key, value] : {std::pair{"Language", &track.language}, std::pair{"Url", &track.url},
+                                         std::pair{"Ext", &track.ext}, std::pair{"Name", &track.name}}) {
+            json.key(QLatin1String(key));
+            json.value(*value);
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeRecord(JsonWriter &json, const VideoRecord &record, const DocumentFacts &facts,
+                 const QString &engineVersion)
 {
     json.beginObject();
     json.key(QStringLiteral("Duration"));
@@ -72,6 +88,8 @@ void writeRecord(JsonWriter &json, const VideoRecord &record, const QString &eng
     for (const RenditionPair &pair : record.requestedFormats)
         writePair(json, pair);
     json.endArray();
+    json.key(QStringLiteral("Subtitles"));
+    writeSubtitles(json, facts.subtitles);
     json.key(QStringLiteral("EngineVersion"));
     json.value(engineVersion);
     json.endObject();
@@ -79,12 +97,13 @@ void writeRecord(JsonWriter &json, const VideoRecord &record, const QString &eng
 
 } // namespace
 
-QByteArray infoJson(const QList<VideoRecord> &records, const QString &engineVersion)
+QByteArray infoJson(const QList<VideoRecord> &records, const QList<DocumentFacts> &facts,
+                    const QString &engineVersion)
 {
     JsonWriter json;
     json.beginArray();
-    for (const VideoRecord &record : records)
-        writeRecord(json, record, engineVersion);
+    for (int n = 0; n < records.size(); ++n)
+        writeRecord(json, records.at(n), n < facts.size() ? facts.at(n) : DocumentFacts(), engineVersion);
     json.endArray();
     return json.text();
 }

@@ -63,13 +63,22 @@ QString pairText(const VideoRecord &record, const RenditionPair &pair)
     return summary + table(unlisted, QStringLiteral("    "));
 }
 
-QString recordText(int number, const VideoRecord &record)
+QString subtitlesText(const QList<SubtitleTrack> &subtitles)
+{
+    QStringList languages;
+    for (const SubtitleTrack &track : subtitles)
+        languages << printableText(track.language);
+    return languages.isEmpty() ? QStringLiteral("none") : languages.join(QLatin1String(", "));
+}
+
+QString recordText(int number, const VideoRecord &record, const DocumentFacts &facts)
 {
     QString text = QStringLiteral("[%1] %2\n").arg(number).arg(printableText(record.title));
     text += QStringLiteral("    Duration:  %1\n")
                 .arg(record.duration > 0 ? clockTime(record.duration) : QStringLiteral("unknown"));
     text += QStringLiteral("    Thumbnail: %1\n")
                 .arg(record.thumbnailPath.isEmpty() ? QStringLiteral("none") : printableText(record.thumbnailPath));
+    text += QStringLiteral("    Subtitles: %1\n").arg(subtitlesText(facts.subtitles));
 
     const RenditionPair *pair = record.requestedFormats.isEmpty() ? nullptr : &record.requestedFormats.constFirst();
     QList<QStringList> rows{{QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Label"), QStringLiteral("Ext"),
@@ -100,10 +109,10 @@ QString kindName(FormatKind kind)
     return QStringLiteral("audio+video");
 }
 
-QString infoText(const QList<VideoRecord> &records)
+QString infoText(const QList<VideoRecord> &records, const QList<DocumentFacts> &facts)
 {
     QStringList parts;
     for (int n = 0; n < records.size(); ++n)
-        parts << recordText(n, records.at(n));
+        parts << recordText(n, records.at(n), n < facts.size() ? facts.at(n) : DocumentFacts());
     return parts.join(QLatin1Char('\n'));
 }
