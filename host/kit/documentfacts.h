@@ -19,7 +19,7 @@ struct DocumentFacts {
     QString title;
     QString uploader;
     QString thumbnailUrl;
-    QList<SubtitleTrack> subtitles; // one a language, in the document's order
+    QList<SubtitleTrack> subtitles; // one a language, by its name
 };
 
 // One a video, in the records' order: the entries of a playlist's document,

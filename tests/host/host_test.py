@@ -36,7 +36,8 @@ PARTIAL_BYTES = 1024 * 1024    # how much of it must be on disk before the inter
 
 EXIT_SUCCESS, EXIT_STOPPED, EXIT_FAILED, EXIT_USAGE = 0, 1, 2, 64
 
-MEDIA_INFO_KEYS = ["Duration", "Url", "Title", "ThumbnailPath", "Formats", "RequestedFormats", "EngineVersion"]
+MEDIA_INFO_KEYS = ["Duration", "Url", "Title", "ThumbnailPath", "Formats", "RequestedFormats", "Subtitles",
+                   "EngineVersion"]
 MEDIA_FORMAT_KEYS = ["Url", "Format", "Label", "FileSize", "Ext", "Kind", "Height", "Width", "HttpHeadersMap"]
 FORMAT_PAIR_KEYS = ["Video", "Audio"]
 AUDIO_AND_VIDEO, VIDEO_ONLY, AUDIO_ONLY = 0, 1, 2
