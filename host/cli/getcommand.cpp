@@ -73,14 +73,6 @@ void warn(const QString &text)
     Console::err(QStringLiteral("reelsift: warning: ") + printableText(text) + QLatin1Char('\n'));
 }
 
-// The file name without its folder and extension.
-QString baseName(const QString &file)
-{
-    const QString name = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 } // namespace
 
 GetCommand::GetCommand(Options options, const EngineSession &session, const StopSignals &stopSignals,
@@ -193,11 +185,7 @@ void GetCommand::onDownloaded()
     }
     if (!m_plan.mergedFile.isEmpty() && !m_options.noMerge)
         return startMerge();
-    if (m_plan.streamFiles.size() == 1)
-        return afterDownload(m_plan.streamFiles.constFirst());
-    for (const QString &file : std::as_const(m_plan.streamFiles))
-        Console::out(file + QLatin1Char('\n'));
-    finish(ExitSuccess);
+    afterDownload(m_plan.streamFiles);
 }
 
 void GetCommand::startMerge()
@@ -220,12 +208,12 @@ void GetCommand::onMerged()
                                       .arg(m_plan.mergedFile, m_merger->errorText()));
     for (const QString &file : std::as_const(m_plan.streamFiles))
         QFile::remove(file);
-    afterDownload(m_plan.mergedFile);
+    afterDownload({m_plan.mergedFile});
 }
 
-void GetCommand::afterDownload(const QString &mediaFile)
+void GetCommand::afterDownload(const QStringList &mediaFiles)
 {
-    m_mediaFile = mediaFile;
+    m_mediaFiles = mediaFiles;
     QStringList languages;
     if (m_options.subtitles.isEmpty() || !readSubtitleChoice(m_options.subtitles, &languages))
         return startFinish();
@@ -237,7 +225,7 @@ void GetCommand::afterDownload(const QString &mediaFile)
         warn(QStringLiteral("the video has no subtitles"));
     QStringList files;
     for (const SubtitleTrack &track : tracks) {
-        files << subtitleFileName(m_options.outFolder, baseName(mediaFile), track);
+        files << subtitleFileName(m_options.outFolder, m_plan.parameter.FileName, track);
     }
     m_fetcher = new SubtitleFetcher(this);
     connect(m_fetcher, &SubtitleFetcher::finished, this, &GetCommand::onSubtitlesFetched);
@@ -250,7 +238,7 @@ void GetCommand::onSubtitlesFetched()
         warn(failure);
     m_subtitleFiles = m_fetcher->writtenFiles();
     if (m_stopSignals.requested())
-        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFile));
+        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_options.outFolder));
     startFinish();
 }
 
@@ -259,8 +247,12 @@ void GetCommand::startFinish()
     const bool embedsSubtitles = m_options.embedSubs && !m_subtitleFiles.isEmpty();
     if (m_options.audio.isEmpty() && !embedsSubtitles && !m_options.embedMetadata)
         return report();
+    if (m_mediaFiles.size() != 1) {
+        warn(QStringLiteral("the two streams kept by --no-merge get no subtitles or tags put in"));
+        return report();
+    }
     FinishRequest request;
-    request.input = m_mediaFile;
+    request.input = m_mediaFiles.constFirst();
     AudioTarget target;
     if (readAudioTarget(m_options.audio, &target))
         request.audio = target;
@@ -289,17 +281,19 @@ void GetCommand::onFinished()
     for (const QString &note : m_finisher->notes())
         warn(note);
     if (m_stopSignals.requested() && !m_finisher->succeeded())
-        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFile));
+        return finish(ExitStopped,
+                      QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFiles.constFirst()));
     if (!m_finisher->succeeded())
         return finish(ExitFailed, QStringLiteral("ffmpeg could not finish %1, which stays as it was: %2")
-                                      .arg(m_mediaFile, m_finisher->errorText()));
-    m_mediaFile = m_finisher->resultFile();
+                                      .arg(m_mediaFiles.constFirst(), m_finisher->errorText()));
+    m_mediaFiles = QStringList{m_finisher->resultFile()};
     report();
 }
 
 void GetCommand::report()
 {
-    Console::out(m_mediaFile + QLatin1Char('\n'));
+    for (const QString &file : std::as_const(m_mediaFiles))
+        Console::out(file + QLatin1Char('\n'));
     for (const QString &file : std::as_const(m_subtitleFiles))
         Console::out(file + QLatin1Char('\n'));
     finish(ExitSuccess);

@@ -40,7 +40,7 @@ private:
     void onMerged();
     // After the download: the subtitles beside the file, then what ffmpeg
     // does to the file, then the names of the files made.
-    void afterDownload(const QString &mediaFile);
+    void afterDownload(const QStringList &mediaFiles);
     void onSubtitlesFetched();
     void startFinish();
     void onFinished();
@@ -62,6 +62,6 @@ private:
     DocumentFacts m_facts;
     QString m_title;
     QString m_thumbnail;
-    QString m_mediaFile;
+    QStringList m_mediaFiles; // one, or the two streams of a pair kept apart
     QStringList m_subtitleFiles;
 };

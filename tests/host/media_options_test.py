@@ -259,6 +259,16 @@ class Subtitles(MediaTestCase):
                 self.assertEqual(program_lines(result.stderr),
                                  ["reelsift: warning: the video has no %s subtitles" % lang for lang in missing])
 
+    def test_streams_kept_apart_get_their_subtitles_step(self):
+        out = self.out_folder("out")
+        result = self.get(self.url("dash"), "--no-merge", "--subs", "en", "--embed-metadata", "--out", out,
+                          "--name", "kept")
+        self.assertEqual(result.stdout.splitlines(), [os.path.join(out, n) for n in ("kept0.mp4", "kept1.m4a")])
+        self.assertEqual(sha256_of(os.path.join(out, "kept1.m4a")), sha256_of(self.www("dash", "audio.m4a")))
+        self.assertEqual(program_lines(result.stderr),
+                         ["reelsift: warning: the video has no en subtitles",
+                          "reelsift: warning: the two streams kept by --no-merge get no subtitles or tags put in"])
+
     def test_embedded(self):
         out = self.out_folder("out")
         result = self.get(self.url("subtitles"), "--subs", "en,de", "--embed-subs", "--out", out)
