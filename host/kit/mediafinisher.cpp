@@ -3,6 +3,7 @@
 #include "exclusivefile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTimer>
 #include <cstdio>
 
@@ -47,6 +48,26 @@ void quietProcess(QProcess &process)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+}
+
+// An mp4 names a track's language in three letters (ISO 639-2) only; the
+// engine gives two for most. Others go in as they are, which mp4 shows as
+// undetermined.
+QString threeLetterLanguage(const QString &language)
+{
+    static const QHash<QString, QString> languages{
+        {QStringLiteral("ar"), QStringLiteral("ara")}, {QStringLiteral("de"), QStringLiteral("deu")},
+        {QStringLiteral("en"), QStringLiteral("eng")}, {QStringLiteral("es"), QStringLiteral("spa")},
+        {QStringLiteral("fr"), QStringLiteral("fra")}, {QStringLiteral("hi"), QStringLiteral("hin")},
+        {QStringLiteral("it"), QStringLiteral("ita")}, {QStringLiteral("ja"), QStringLiteral("jpn")},
+        {QStringLiteral("ko"), QStringLiteral("kor")}, {QStringLiteral("nl"), QStringLiteral("nld")},
+        {QStringLiteral("pl"), QStringLiteral("pol")}, {QStringLiteral("pt"), QStringLiteral("por")},
+        {QStringLiteral("ru"), QStringLiteral("rus")}, {QStringLiteral("sv"), QStringLiteral("swe")},
+        {QStringLiteral("tr"), QStringLiteral("tur")}, {QStringLiteral("uk"), QStringLiteral("ukr")},
+        {QStringLiteral("zh"), QStringLiteral("zho")},
+    };
+    const QString primary = language.section(QLatin1Char('-'), 0, 0).toLower();
+    return languages.value(primary, language);
 }
 
 } // namespace
@@ -96,10 +117,14 @@ QStringList finishArguments(const FinishRequest &request, const QString &ext, co
     if (cover)
         args << QStringLiteral("-disposition:0") << QStringLiteral("attached_pic");
     if (subtitles && !request.subtitleFiles.isEmpty()) {
-        args << QStringLiteral("-c:s") << subtitleCodecFor(ext);
-        for (int n = 0; n < request.subtitleLanguages.size() && n < request.subtitleFiles.size(); ++n)
+        const QString codec = subtitleCodecFor(ext);
+        args << QStringLiteral("-c:s") << codec;
+        for (int n = 0; n < request.subtitleLanguages.size() && n < request.subtitleFiles.size(); ++n) {
+            const QString &language = request.subtitleLanguages.at(n);
             args << QStringLiteral("-metadata:s:s:%1").arg(n)
-                 << QStringLiteral("language=%1").arg(request.subtitleLanguages.at(n));
+                 << QStringLiteral("language=%1")
+                        .arg(codec == QLatin1String("mov_text") ? threeLetterLanguage(language) : language);
+        }
     }
     if (const QString title = tagText(request.title); !title.isEmpty())
         args << QStringLiteral("-metadata") << QStringLiteral("title=") + title;

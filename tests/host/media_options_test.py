@@ -33,7 +33,7 @@ class MediaTestCase(HostTestCase):
     def probe(self, path):
         result = subprocess.run([FFPROBE, "-v", "error", "-show_entries",
                                  "stream=codec_name,codec_type,width,height,bit_rate:stream_disposition=attached_pic"
-                                 ":stream_tags=title,artist:format_tags=title,artist", "-of", "json", path],
+                                 ":stream_tags=title,artist,language:format_tags=title,artist", "-of", "json", path],
                                 capture_output=True, text=True, timeout=RUN_TIMEOUT)
         self.assertEqual(result.returncode, 0, result.stderr)
         return json.loads(result.stdout)
@@ -274,8 +274,9 @@ class Subtitles(MediaTestCase):
         result = self.get(self.url("subtitles"), "--subs", "en,de", "--embed-subs", "--out", out)
         media = result.stdout.splitlines()[0]
         streams = self.streams(media)
-        self.assertEqual([(s["codec_type"], s["codec_name"]) for s in streams if s["codec_type"] == "subtitle"],
-                         [("subtitle", "mov_text")] * 2)
+        self.assertEqual([(s["codec_name"], s.get("tags", {}).get("language"))
+                          for s in streams if s["codec_type"] == "subtitle"],
+                         [("mov_text", "eng"), ("mov_text", "deu")])
         # The video and audio are copied as they were.
         for stream in ("v:0", "a:0"):
             self.assertEqual(self.packets_hash(media, stream), self.packets_hash(self.www("media", "clip.mp4"), stream))

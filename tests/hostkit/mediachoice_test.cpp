@@ -217,7 +217,7 @@ TEST(FinishArguments, PutTheCoverFirstAndSubtitlesAfterTheMedia)
     const QStringList expected = QString::fromLatin1(
         "-nostdin -hide_banner -loglevel error -y -i /o/v.mp4 -i /o/v.en.vtt -i /o/v.de.vtt -i /t/cover.jpg "
         "-map 3 -map 0 -map 1 -map 2 -c copy -disposition:0 attached_pic -c:s mov_text "
-        "-metadata:s:s:0 language=en -metadata:s:s:1 language=de -metadata")
+        "-metadata:s:s:0 language=eng -metadata:s:s:1 language=deu -metadata")
                                      .split(QLatin1Char(' '))
         + QStringList{text("title=Title  -y"), text("/o/t.mp4")};
     QStringList got = finishArguments(request, text("mp4"), {}, text("/o/t.mp4"));
