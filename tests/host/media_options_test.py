@@ -269,6 +269,12 @@ class Subtitles(MediaTestCase):
                          ["reelsift: warning: the video has no en subtitles",
                           "reelsift: warning: the two streams kept by --no-merge get no subtitles or tags put in"])
 
+    def test_the_proxy_carries_the_subtitle_requests(self):
+        result = self.get(self.url("subtitles"), "--subs", "de", "--proxy", self.site["proxy"], "--out", "out")
+        self.assertEqual(len(result.stdout.splitlines()), 2, result.stdout)
+        with open(self.site["proxy_log"], encoding="utf-8", errors="replace") as f:
+            self.assertIn(self.base + "/subtitles/de.vtt", f.read())
+
     def test_embedded(self):
         out = self.out_folder("out")
         result = self.get(self.url("subtitles"), "--subs", "en,de", "--embed-subs", "--out", out)
