@@ -349,7 +349,7 @@ QString usageText()
         "                    all) beside the file as NAME.LANG.EXT (get); a\n"
         "                    language the video lacks is only a warning\n"
         "  --embed-subs      put those subtitles into the file as well (get; mp4 as\n"
-        "                    mov_text, mkv and webm as they are)\n"
+        "                    mov_text, mkv as they are, webm as WebVTT)\n"
         "  --embed-metadata  write the title, the uploader and the thumbnail as\n"
         "                    cover into the file where its container allows (get)\n"
         "  --log-dir DIR     write the library's log into DIR\n"

@@ -32,9 +32,8 @@ void GetCommand::afterDownload(const QStringList &mediaFiles)
     if (tracks.isEmpty() && languages == QStringList{QStringLiteral("all")})
         warn(QStringLiteral("the video has no subtitles"));
     QStringList files;
-    for (const SubtitleTrack &track : tracks) {
+    for (const SubtitleTrack &track : tracks)
         files << subtitleFileName(m_options.outFolder, m_plan.parameter.FileName, track);
-    }
     m_fetcher = new SubtitleFetcher(this);
     connect(m_fetcher, &SubtitleFetcher::finished, this, &GetCommand::onSubtitlesFetched);
     m_fetcher->start(tracks, files, m_options.proxy);
@@ -71,7 +70,7 @@ void GetCommand::startFinish()
         request.audioKbps = m_options.audioKbps;
     if (embedsSubtitles) {
         request.subtitleFiles = m_subtitleFiles;
-        // The languages of the files written, in their order.
+        // The languages as the files' names have them, cleaned.
         for (const QString &file : std::as_const(m_subtitleFiles))
             request.subtitleLanguages << file.section(QLatin1Char('.'), -2, -2);
     }
