@@ -124,6 +124,11 @@ void SubtitleFetcher::onFinished()
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
+    // A stop is no failure of the track.
+    if (m_stopped) {
+        Q_EMIT finished();
+        return;
+    }
     if (m_tooLarge)
         fail(QStringLiteral("larger than %1 MiB").arg(MaxSubtitleBytes / (1024 * 1024)));
     else if (reply->error() != QNetworkReply::NoError)

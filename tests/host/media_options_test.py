@@ -64,7 +64,8 @@ class MediaTestCase(HostTestCase):
 
 class OwnPages:
     """Pages the test site does not have, served on 127.0.0.1 by a thread:
-    PATH -> (content type, body bytes, extra headers)."""
+    PATH -> (content type, body bytes, extra headers), or PATH -> a function
+    that answers the request itself."""
 
     def __init__(self, pages):
         self.pages = pages
@@ -78,6 +79,8 @@ class OwnPages:
             def do_GET(self):
                 if self.path not in pages:
                     return self.send_error(404)
+                if callable(pages[self.path]):
+                    return pages[self.path](self)
                 kind, body, headers = pages[self.path]
                 self.send_response(headers.get("status", 200))
                 self.send_header("Content-Type", kind)
@@ -274,6 +277,32 @@ class Subtitles(MediaTestCase):
         self.assertEqual(len(result.stdout.splitlines()), 2, result.stdout)
         with open(self.site["proxy_log"], encoding="utf-8", errors="replace") as f:
             self.assertIn(self.base + "/subtitles/de.vtt", f.read())
+
+    def test_a_stop_while_subtitles_are_fetched_keeps_the_media(self):
+        asked, release = threading.Event(), threading.Event()
+
+        def stall(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/vtt")
+            handler.send_header("Content-Length", "1000")
+            handler.end_headers()
+            handler.wfile.write(b"WEBVTT\n")
+            handler.wfile.flush()
+            asked.set()
+            release.wait(RUN_TIMEOUT)
+
+        body = '<video src="%s/media/clip.mp4"><track src="/stall.vtt" srclang="en"></video>' % self.base
+        with OwnPages({"/page.html": html("Stalled subtitles", body), "/stall.vtt": stall}) as server:
+            self.addCleanup(release.set)
+            with self.started("get", server.url("/page.html"), "--subs", "en", "--out", "out", "--name", "v") as child:
+                self.wait_while_running(child, asked.is_set, RUN_TIMEOUT, "ended before the subtitles were asked for",
+                                        "the subtitles were never asked for")
+                _, stderr, _ = self.interrupt(child)
+        self.assertEqual(child.returncode, 1, stderr)
+        self.assertEqual(program_lines(stderr), ["reelsift: stopped; the download is complete in %s/out/" % self.work])
+        out = os.path.join(self.work, "out")
+        self.assertEqual(os.listdir(out), ["v.mp4"])
+        self.assertEqual(sha256_of(os.path.join(out, "v.mp4")), sha256_of(self.www("media", "clip.mp4")))
 
     def test_embedded(self):
         out = self.out_folder("out")
