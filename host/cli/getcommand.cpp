@@ -1,5 +1,6 @@
 #include "getcommand.h"
 
+#include "audioextraction.h"
 #include "console.h"
 #include "downloadjob.h"
 #include "downloadtarget.h"
@@ -68,6 +69,16 @@ std::optional<Rendition> chosenRendition(const Options &options, const VideoReco
     return chooseRendition(record, options.format, error);
 }
 
+// The extension of the audio file that --audio makes, where it is known
+// before the download: its name must be free as well.
+QStringList audioFileExtensions(const Options &options)
+{
+    AudioTarget target;
+    if (!readAudioTarget(options.audio, &target) || target == AudioTarget::Keep)
+        return {};
+    return {audioExtension(target, {})};
+}
+
 } // namespace
 
 GetCommand::GetCommand(Options options, const EngineSession &session, const StopSignals &stopSignals,
@@ -132,7 +143,8 @@ void GetCommand::onParsed()
     // The name given is cut to fit as a title is.
     const QString name = safeFileName(m_options.name.isEmpty() ? record.title : m_options.name);
     const TargetChoice target =
-        chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg, !m_options.noMerge);
+        chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg, !m_options.noMerge,
+                     audioFileExtensions(m_options));
     if (!target.busyFile.isEmpty())
         return finish(ExitFailed, busyMessage(target.busyFile));
     if (target.plan.streamFiles.isEmpty())

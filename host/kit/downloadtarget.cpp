@@ -40,6 +40,17 @@ QString numberedName(const QString &name, int number)
     return number == 0 ? name : QStringLiteral("%1 (%2)").arg(name).arg(number);
 }
 
+bool madeFilesFree(const DownloadPlan &plan, const QString &folder, const QString &name,
+                   const QStringList &extensions)
+{
+    for (const QString &ext : extensions) {
+        const QString file = folder + name + QLatin1Char('.') + ext;
+        if (!plan.streamFiles.contains(file) && entryAt(file) != Entry::Absent)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 NameState nameState(const QString &file)
@@ -64,16 +75,18 @@ QString busyFile(const QStringList &files)
 }
 
 TargetChoice chooseTarget(const Rendition &rendition, const QString &folder, const QString &name,
-                          const QString &proxy, const QString &ffmpeg, bool merge)
+                          const QString &proxy, const QString &ffmpeg, bool merge, const QStringList &madeExtensions)
 {
     TargetChoice choice;
     for (int number = 0; number <= kMaxNumber; ++number) {
-        DownloadPlan plan = planDownload(rendition, folder, numberedName(name, number), proxy, ffmpeg);
+        const QString numbered = numberedName(name, number);
+        DownloadPlan plan = planDownload(rendition, folder, numbered, proxy, ffmpeg);
         QList<NameState> states;
         for (const QString &file : std::as_const(plan.streamFiles))
             states << nameState(file);
         const bool mergedFree = !merge || plan.mergedFile.isEmpty() || entryAt(plan.mergedFile) == Entry::Absent;
-        const bool usable = mergedFree && !states.contains(NameState::Taken);
+        const bool usable = mergedFree && !states.contains(NameState::Taken)
+            && madeFilesFree(plan, folder, numbered, madeExtensions);
         if (usable && states.contains(NameState::Busy)) {
             choice.busyFile = plan.streamFiles.at(states.indexOf(NameState::Busy));
             return choice;

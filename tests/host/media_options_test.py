@@ -210,16 +210,23 @@ class AudioFiles(MediaTestCase):
         self.assertEqual((tags.get("title"), tags.get("artist")), (title, "The Band"))
 
     def test_a_name_taken_by_another_file_is_left_alone(self):
-        out = self.out_folder("out")
-        os.makedirs(out)
-        with open(os.path.join(out, "sound.mp3"), "wb") as f:
-            f.write(b"not ours")
-        result = self.run_program("get", self.url("dash"), "--audio", "mp3", "--out", out, "--name", "sound")
-        self.assertExit(result, 2)
-        self.assertOneFailureLine(result, "sound.mp3 exists already")
-        with open(os.path.join(out, "sound.mp3"), "rb") as f:
-            self.assertEqual(f.read(), b"not ours")
-        self.assertNotIn("sound.reelsift-finish.mp3", os.listdir(out))
+        cases = [
+            # --audio, the file that is there already, the file made
+            ("mp3", "sound.mp3", "sound (1).mp3"),
+            ("m4a", "sound.m4a", "sound (1).m4a"),
+            ("opus", "sound.opus", "sound (1).opus"),
+        ]
+        for target, there, made in cases:
+            with self.subTest(audio=target):
+                out = self.out_folder("out-" + target)
+                os.makedirs(out)
+                with open(os.path.join(out, there), "wb") as f:
+                    f.write(b"not ours")
+                result = self.get(self.url("dash"), "--audio", target, "--out", out, "--name", "sound")
+                self.assertEqual(result.stdout.splitlines(), [os.path.join(out, made)])
+                self.assertEqual(sorted(os.listdir(out)), sorted([there, made]))
+                with open(os.path.join(out, there), "rb") as f:
+                    self.assertEqual(f.read(), b"not ours")
 
 
 class Subtitles(MediaTestCase):
