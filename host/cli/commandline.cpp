@@ -1,10 +1,13 @@
 #include "commandline.h"
 
 #include "jobsettings.h"
+#include "nametemplate.h"
+#include "optionvalues.h"
 #include "proxyaddress.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -25,12 +28,23 @@ struct Parser {
     QCommandLineOption jsRuntime{QStringLiteral("js-runtime"), QString(), QStringLiteral("PATH")};
     QCommandLineOption version{QStringLiteral("version")};
     QCommandLineOption check{QStringLiteral("check")};
+    QCommandLineOption all{QStringLiteral("all")};
+    QCommandLineOption entries{QStringLiteral("entries"), QString(), QStringLiteral("LIST")};
+    QCommandLineOption batchFile{QStringList{QStringLiteral("a"), QStringLiteral("batch-file")}, QString(),
+                                 QStringLiteral("FILE")};
+    QCommandLineOption jobs{QStringList{QStringLiteral("j"), QStringLiteral("jobs")}, QString(), QStringLiteral("N")};
+    QCommandLineOption output{QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                              QStringLiteral("TEMPLATE")};
+    QCommandLineOption cookies{QStringLiteral("cookies"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption cookiesBrowser{QStringLiteral("cookies-from-browser"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption limitRate{QStringLiteral("limit-rate"), QString(), QStringLiteral("RATE")};
 
     Parser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, proxy, thumbnails, logDir, json, format, entry, out, name, noMerge, timeout,
                            jsRuntime, version, check});
+        parser.addOptions({all, entries, batchFile, jobs, output, cookies, cookiesBrowser, limitRate});
     }
 };
 
@@ -64,18 +78,73 @@ QString onlyFor(const QString &option, const char *command)
     return QStringLiteral("--%1 applies to '%2' only").arg(option, QLatin1String(command));
 }
 
+constexpr int kMostJobs = 16;
+
+// A file the user named, from the folder the program started in: the
+// program works from the library's folder later.
+QString absoluteFile(const QString &text)
+{
+    return text.isEmpty() || text == QLatin1String("-") ? text : QFileInfo(text).absoluteFilePath();
+}
+
+// A profile given as a folder is taken from the starting folder too.
+QString readCookiesBrowserOption(const QString &text)
+{
+    QString browser, profile;
+    if (!readCookiesBrowser(text, &browser, &profile))
+        return {};
+    if (profile.contains(QLatin1Char('/')))
+        profile = QFileInfo(profile).absoluteFilePath();
+    return profile.isEmpty() ? browser : browser + QLatin1Char(':') + profile;
+}
+
+// The options of several downloads, cookies and rate; empty when they make sense.
+QString checkDownloadOptions(const Parser &p, const Options &options)
+{
+    const int picks = int(p.parser.isSet(p.all)) + int(p.parser.isSet(p.entries)) + int(p.parser.isSet(p.entry));
+    if (picks > 1)
+        return QStringLiteral("--all, --entries and --entry go one at a time");
+    if (p.parser.isSet(p.entries) && options.entries.isEmpty())
+        return QStringLiteral("--entries needs video numbers and ranges like 0,2,5-7, got '%1'")
+            .arg(p.parser.value(p.entries));
+    if (p.parser.isSet(p.jobs) && options.jobs < 1)
+        return QStringLiteral("--jobs needs a number from 1 to %1, got '%2'").arg(kMostJobs).arg(p.parser.value(p.jobs));
+    if (p.parser.isSet(p.batchFile) && options.batchFile.isEmpty())
+        return QStringLiteral("--batch-file needs a file");
+    if (p.parser.isSet(p.output)) {
+        if (const QString error = checkNameTemplate(options.outputTemplate); !error.isEmpty())
+            return QStringLiteral("--output ") + error;
+        if (p.parser.isSet(p.name))
+            return QStringLiteral("--name and --output go one at a time");
+    }
+    if (p.parser.isSet(p.cookies) && !QFileInfo(options.cookiesFile).isFile())
+        return QStringLiteral("--cookies needs a cookies file, got '%1'").arg(p.parser.value(p.cookies));
+    if (p.parser.isSet(p.cookies) && !QFileInfo(options.cookiesFile).isReadable())
+        return QStringLiteral("--cookies: cannot read %1").arg(options.cookiesFile);
+    if (p.parser.isSet(p.cookiesBrowser) && options.cookiesBrowser.isEmpty())
+        return QStringLiteral("--cookies-from-browser needs BROWSER or BROWSER:PROFILE, BROWSER one of %1; got '%2'")
+            .arg(cookieBrowsers().join(QLatin1String(", ")), p.parser.value(p.cookiesBrowser));
+    qint64 rate = 0;
+    if (p.parser.isSet(p.limitRate) && !readByteRate(options.limitRate, &rate))
+        return QStringLiteral("--limit-rate needs bytes a second like 500K or 2M, got '%1'").arg(options.limitRate);
+    return {};
+}
+
 QString checkCommandOptions(const Parser &p, const Options &options)
 {
     if (p.parser.isSet(p.check))
         return QStringLiteral("--check goes only with 'engine update'");
     if (options.command == Command::Info) {
-        for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge}) {
+        for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge, &p.all, &p.entries,
+                                            &p.batchFile, &p.jobs, &p.output, &p.limitRate}) {
             if (p.parser.isSet(*o))
                 return onlyFor(o->names().constFirst(), "get");
         }
     } else if (p.parser.isSet(p.json)) {
         return onlyFor(QStringLiteral("json"), "info");
     }
+    if (const QString error = checkDownloadOptions(p, options); !error.isEmpty())
+        return error;
     if (p.parser.isSet(p.format) && options.format < 0)
         return QStringLiteral("--format needs a rendition number, got '%1'").arg(p.parser.value(p.format));
     if (p.parser.isSet(p.timeout) && options.timeoutSeconds < 0)
@@ -112,7 +181,8 @@ QString checkCommandOptions(const Parser &p, const Options &options)
 QString readEngineCommand(const Parser &p, const QStringList &words, Options &options)
 {
     for (const QCommandLineOption *o : {&p.proxy, &p.thumbnails, &p.json, &p.format, &p.entry, &p.out, &p.name, &p.noMerge,
-                                           &p.timeout, &p.jsRuntime}) {
+                                           &p.timeout, &p.jsRuntime, &p.all, &p.entries, &p.batchFile, &p.jobs,
+                                           &p.output, &p.cookies, &p.cookiesBrowser, &p.limitRate}) {
         if (p.parser.isSet(*o))
             return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
     }
@@ -168,6 +238,17 @@ Options readOptions(const Parser &p)
         options.entry = readCount(p.parser.value(p.entry));
     if (p.parser.isSet(p.timeout))
         options.timeoutSeconds = readCount(p.parser.value(p.timeout));
+    options.allEntries = p.parser.isSet(p.all);
+    if (p.parser.isSet(p.entries))
+        options.entries = readEntryList(p.parser.value(p.entries));
+    options.batchFile = absoluteFile(p.parser.value(p.batchFile));
+    if (p.parser.isSet(p.jobs) && !readCount(p.parser.value(p.jobs), 1, kMostJobs, &options.jobs))
+        options.jobs = -1;
+    options.outputTemplate = p.parser.value(p.output);
+    options.cookiesFile = absoluteFile(p.parser.value(p.cookies));
+    if (p.parser.isSet(p.cookiesBrowser))
+        options.cookiesBrowser = readCookiesBrowserOption(p.parser.value(p.cookiesBrowser));
+    options.limitRate = p.parser.value(p.limitRate).trimmed();
     return options;
 }
 
@@ -206,6 +287,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.options.command = Command::Get;
     } else {
         line.error = QStringLiteral("unknown command '%1'").arg(command);
+        return line;
+    }
+    // A batch file brings the addresses of 'get', the command line may add one.
+    if (line.options.command == Command::Get && p.parser.isSet(p.batchFile) && words.size() == 1) {
+        line.error = checkCommandOptions(p, line.options);
         return line;
     }
     if (words.size() != 2) {
