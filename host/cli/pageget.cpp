@@ -65,7 +65,7 @@ PageGet::PageGet(const Options &options, const QString &url, bool withAddress, c
 void PageGet::start()
 {
     if (!m_parser->start(parseRequest(m_options, m_url)))
-        finishPage(ExitFailed, m_session.withLogFile(m_parser->startFailure()));
+        finishPage(ExitFailed, m_session.withLogFile(m_parser->startFailure()), m_parser->startFailure());
 }
 
 void PageGet::stop()
@@ -83,18 +83,18 @@ QString PageGet::label(int entry) const
     return several ? QStringLiteral("%1 entry %2").arg(m_url).arg(entry) : m_url;
 }
 
-void PageGet::finishPage(int exitCode, const QString &message)
+void PageGet::finishPage(int exitCode, const QString &message, const QString &reason)
 {
-    Q_EMIT itemFinished(ItemResult{m_url, {exitCode, message, message}});
+    Q_EMIT itemFinished(ItemResult{m_url, {exitCode, message, reason}});
     Q_EMIT finished();
 }
 
 void PageGet::onParsed()
 {
     if (m_stopSignals.requested())
-        return finishPage(ExitStopped, QStringLiteral("stopped before the download began"));
+        return finishPage(ExitStopped, QStringLiteral("stopped before the download began"), QStringLiteral("stopped"));
     if (const QString failure = parseFailure(*m_parser, m_session, m_options, m_url); !failure.isEmpty())
-        return finishPage(ExitFailed, failure);
+        return finishPage(ExitFailed, failure, shortParseFailure(*m_parser, m_options));
     const QList<VideoRecord> &records = m_parser->records();
     QString error;
     if (m_options.allEntries) {
@@ -108,7 +108,7 @@ void PageGet::onParsed()
         m_chosen << m_options.entry;
     }
     if (!error.isEmpty())
-        return finishPage(ExitUsage, error);
+        return finishPage(ExitUsage, error, error);
     m_fields = nameFields(m_parser->infoDocument(), records);
     startNext();
 }

@@ -42,7 +42,7 @@ private:
     void startNext();
     void onEntryDone();
     QString label(int entry) const;
-    void finishPage(int exitCode, const QString &message);
+    void finishPage(int exitCode, const QString &message, const QString &reason);
 
     const Options &m_options;
     QString m_url;

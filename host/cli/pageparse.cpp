@@ -40,3 +40,11 @@ QString parseFailure(const ParserJob &parser, const EngineSession &session, cons
     return session.withLogFile(QStringLiteral("no video found at %1").arg(url),
                                reasonWithLoginHint(parser.outcome(), parser.failureReason(), options));
 }
+
+QString shortParseFailure(const ParserJob &parser, const Options &options)
+{
+    if (parser.timedOut())
+        return parser.timeoutMessage();
+    const QString reason = reasonWithLoginHint(parser.outcome(), parser.failureReason(), options);
+    return reason.isEmpty() ? QStringLiteral("no video found") : QStringLiteral("no video found: ") + reason;
+}

@@ -21,3 +21,5 @@ QString reasonWithLoginHint(const JobOutcome &outcome, const QString &reason, co
 // no video), with the library's log file named; empty when it found videos.
 QString parseFailure(const ParserJob &parser, const EngineSession &session, const Options &options,
                      const QString &url);
+// The same for a summary that names the page: the reason alone.
+QString shortParseFailure(const ParserJob &parser, const Options &options);
