@@ -138,7 +138,7 @@ QString checkCommandOptions(const Parser &p, const Options &options)
         for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge, &p.all, &p.entries,
                                             &p.batchFile, &p.jobs, &p.output, &p.limitRate}) {
             if (p.parser.isSet(*o))
-                return onlyFor(o->names().constFirst(), "get");
+                return onlyFor(o->names().constLast(), "get");
         }
     } else if (p.parser.isSet(p.json)) {
         return onlyFor(QStringLiteral("json"), "info");
@@ -184,7 +184,7 @@ QString readEngineCommand(const Parser &p, const QStringList &words, Options &op
                                            &p.timeout, &p.jsRuntime, &p.all, &p.entries, &p.batchFile, &p.jobs,
                                            &p.output, &p.cookies, &p.cookiesBrowser, &p.limitRate}) {
         if (p.parser.isSet(*o))
-            return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
+            return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constLast());
     }
     const bool update = words.size() > 1 && words.at(1) == QLatin1String("update");
     if (p.parser.isSet(p.check) && !update)
