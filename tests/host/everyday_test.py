@@ -159,6 +159,11 @@ class Cookies(EverydayCase):
                 self.assertEqual(hint in line, hinted, line)
                 if hinted:
                     self.assertIn("%s; %s" % (refused, hint), line)
+        # An open page whose video is for members: the download is refused.
+        with PageServer(self.base) as pages:
+            result = self.run_program("get", pages.url("/members-video.html"))
+        self.assertExit(result, EXIT_FAILED)
+        line = self.assertOneFailureLine(result, "the download of", "%s; %s" % (refused, hint))
         result = self.run_in("out", self.url("members_three_videos"), "--all")
         self.assertExit(result, EXIT_FAILED)
         self.assertTrue(self.last_line(result).endswith("failed: no video found: %s; %s" % (refused, hint)),

@@ -22,6 +22,7 @@ PAGES = {
     "/hostile.html": (HOSTILE_TITLE, "/media/clip.mp4"),
     "/dead-video.html": ("A video that is not there", "/media/missing.mp4"),
     "/slashes.html": (SLASHED_TITLE, "/media/clip.mp4"),
+    "/members-video.html": ("A video for members", "/members/media/clip.mp4"),
 }
 
 
