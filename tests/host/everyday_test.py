@@ -12,7 +12,7 @@ import subprocess
 import sys
 import unittest
 
-from host_test import (EXIT_FAILED, EXIT_SUCCESS, EXIT_USAGE, HOSTILE_TITLE, PROGRAM, RUN_TIMEOUT, SITE_DIR,
+from host_test import (EXIT_FAILED, EXIT_STOPPED, EXIT_SUCCESS, EXIT_USAGE, GROW_TIMEOUT, PARTIAL_BYTES, HOSTILE_TITLE, PROGRAM, RUN_TIMEOUT, SITE_DIR,
                        HostTestCase, PageServer, program_lines, sha256_of)
 from pageserver import SLASHED_TITLE  # noqa: E402
 
@@ -217,6 +217,37 @@ class Batches(EverydayCase):
         self.assertEqual([os.path.basename(f) for f in child.stdout.decode().splitlines()],
                          ["clip.mp4", self.site["nonascii_title"] + ".mp4"])
         self.assertIn("2 of 2 downloaded", child.stderr.decode().splitlines())
+
+    def test_a_stopped_batch_is_resumed_by_the_same_command(self):
+        out = os.path.join(self.work, "out")
+        html5 = os.path.join(out, self.site["html5_title"] + " (1).mp4")
+
+        def partial():
+            files = [os.path.join(out, f) for f in os.listdir(out)] if os.path.isdir(out) else []
+            return [f for f in files if os.path.basename(f).startswith("big.") and not f.endswith(".reelsift-part")]
+
+        batch = self.write_batch([self.url("large_slow"), self.url("html5")])
+        with self.started("get", "-a", batch, "--out", "out") as child:
+            self.wait_while_running(child, lambda: partial() and os.path.getsize(partial()[0]) > PARTIAL_BYTES,
+                                    GROW_TIMEOUT, "the download ended before it could be interrupted",
+                                    "the partial file did not grow past 1 MiB")
+            stdout, stderr, _ = self.interrupt(child)
+        self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
+        self.assertEqual(stdout, b"")
+        self.assertEqual(program_lines(stderr)[-1],
+                         "reelsift: 0 of 2 downloaded; stopped, the same command resumes the rest")
+        self.assertFalse(os.path.exists(html5))
+        kept = os.path.getsize(partial()[0])
+        self.assertLess(kept, int(self.site["large_size"]))
+
+        # The same list from the fast location of the big file.
+        batch = self.write_batch([self.url("large"), self.url("html5")])
+        result = self.run_in("out", "-a", batch)
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual(result.stdout.splitlines(), partial() + [html5])
+        self.assertEqual(sha256_of(partial()[0]), self.site["large_sha256"])
+        self.assertEqual(sha256_of(html5), sha256_of(self.media("clip.mp4")))
+        self.assertIn("2 of 2 downloaded", result.stderr.splitlines())
 
     def test_unusable_batch_files(self):
         cases = [
