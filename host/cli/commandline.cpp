@@ -108,7 +108,9 @@ QString checkDownloadOptions(const Parser &p, const Options &options)
         return QStringLiteral("--entries needs video numbers and ranges like 0,2,5-7, got '%1'")
             .arg(p.parser.value(p.entries));
     if (p.parser.isSet(p.jobs) && options.jobs < 1)
-        return QStringLiteral("--jobs needs a number from 1 to %1, got '%2'").arg(kMostJobs).arg(p.parser.value(p.jobs));
+        return QStringLiteral("--jobs needs a number from 1 to %1, got '%2'")
+            .arg(kMostJobs)
+            .arg(p.parser.value(p.jobs));
     if (p.parser.isSet(p.batchFile) && options.batchFile.isEmpty())
         return QStringLiteral("--batch-file needs a file");
     if (p.parser.isSet(p.output)) {

@@ -117,7 +117,8 @@ void PageGet::startNext()
 {
     // What a stop leaves unstarted counts as stopped.
     for (; m_next < m_chosen.size() && m_stopSignals.requested(); ++m_next)
-        Q_EMIT itemFinished(ItemResult{label(m_chosen.at(m_next)), {ExitStopped, QString(), QStringLiteral("stopped")}});
+        Q_EMIT itemFinished(
+            ItemResult{label(m_chosen.at(m_next)), {ExitStopped, QString(), QStringLiteral("stopped")}});
     if (m_next >= m_chosen.size())
         return Q_EMIT finished();
     const int entry = m_chosen.at(m_next);

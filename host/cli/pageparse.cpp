@@ -22,8 +22,8 @@ ParserJob::Request parseRequest(const Options &options, const QString &url)
 
 QString reasonWithLoginHint(const JobOutcome &outcome, const QString &reason, const Options &options)
 {
-    const bool refused = outcome.error == JobError::LoginRequired
-                         || (outcome.error == JobError::HttpStatus && (outcome.httpStatus == 401 || outcome.httpStatus == 403));
+    const bool forbidden = outcome.httpStatus == 401 || outcome.httpStatus == 403;
+    const bool refused = outcome.error == JobError::LoginRequired || (outcome.error == JobError::HttpStatus && forbidden);
     if (!refused || !options.cookiesFile.isEmpty() || !options.cookiesBrowser.isEmpty())
         return reason;
     const QString hint = QStringLiteral("the page may need a login (--cookies or --cookies-from-browser)");

@@ -12,8 +12,8 @@ import subprocess
 import sys
 import unittest
 
-from host_test import (EXIT_FAILED, EXIT_STOPPED, EXIT_SUCCESS, EXIT_USAGE, GROW_TIMEOUT, PARTIAL_BYTES, HOSTILE_TITLE, PROGRAM, RUN_TIMEOUT, SITE_DIR,
-                       HostTestCase, PageServer, program_lines, sha256_of)
+from host_test import (EXIT_FAILED, EXIT_STOPPED, EXIT_SUCCESS, EXIT_USAGE, GROW_TIMEOUT, HOSTILE_TITLE, PARTIAL_BYTES,
+                       PROGRAM, RUN_TIMEOUT, SITE_DIR, HostTestCase, PageServer, program_lines, sha256_of)
 from pageserver import SLASHED_TITLE  # noqa: E402
 
 COOKIE_STORES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "site", "cookiestores.py")
