@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entrylist.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,16 @@ struct Options {
     bool version = false;
     QString engineSource;
     bool engineCheckOnly = false;
+    // get: several downloads
+    bool allEntries = false;
+    QVector<EntryRange> entries; // --entries; empty: --entry alone
+    QString batchFile;           // -a: absolute, or "-" for standard input
+    int jobs = 1;                // pages read and downloaded at once
+    QString outputTemplate;      // -o; see nametemplate.h
+    // The library's job options; paths absolute
+    QString cookiesFile;
+    QString cookiesBrowser; // BROWSER[:PROFILE]
+    QString limitRate;
 };
 
 struct CommandLine {

@@ -64,15 +64,16 @@ QString busyFile(const QStringList &files)
 }
 
 TargetChoice chooseTarget(const Rendition &rendition, const QString &folder, const QString &name,
-                          const QString &proxy, const QString &ffmpeg, bool merge)
+                          const QString &proxy, const QString &ffmpeg, bool merge, const QSet<QString> &claimed)
 {
     TargetChoice choice;
     for (int number = 0; number <= kMaxNumber; ++number) {
         DownloadPlan plan = planDownload(rendition, folder, numberedName(name, number), proxy, ffmpeg);
         QList<NameState> states;
         for (const QString &file : std::as_const(plan.streamFiles))
-            states << nameState(file);
-        const bool mergedFree = !merge || plan.mergedFile.isEmpty() || entryAt(plan.mergedFile) == Entry::Absent;
+            states << (claimed.contains(file) ? NameState::Taken : nameState(file));
+        const bool mergedFree = !merge || plan.mergedFile.isEmpty()
+                                || (entryAt(plan.mergedFile) == Entry::Absent && !claimed.contains(plan.mergedFile));
         const bool usable = mergedFree && !states.contains(NameState::Taken);
         if (usable && states.contains(NameState::Busy)) {
             choice.busyFile = plan.streamFiles.at(states.indexOf(NameState::Busy));

@@ -2,6 +2,8 @@
 
 #include "downloadplan.h"
 
+#include <QSet>
+
 // What lies at one of a download's file names.
 enum class NameState {
     Free,    // nothing
@@ -20,8 +22,11 @@ struct TargetChoice {
 // The plan for the first of NAME, "NAME (1)" ... "NAME (99)" whose stream
 // files are free or partial downloads to continue and whose merged file (when
 // `merge`) is free: a download never writes over what it did not start.
+// The files in `claimed`, those the host has planned for its other downloads
+// of this run, count as taken.
 TargetChoice chooseTarget(const Rendition &rendition, const QString &folder, const QString &name,
-                          const QString &proxy, const QString &ffmpeg, bool merge);
+                          const QString &proxy, const QString &ffmpeg, bool merge,
+                          const QSet<QString> &claimed = {});
 
 // The first of `files` that another download is writing, or an empty text.
 QString busyFile(const QStringList &files);
