@@ -102,7 +102,7 @@ void DownloadItem::startJob()
         Q_EMIT changed();
     });
     connect(m_job, &DownloadJob::finished, this, &DownloadItem::onDownloaded);
-    if (!m_job->start(m_plan.parameter, {m_request.jsRuntime}))
+    if (!m_job->start(m_plan.parameter, m_request.jobSettings))
         return setState(State::Failed, m_session.withLogFile(m_job->startFailure()));
     m_clock.start();
     m_window = {{0, m_bytes}};
