@@ -237,10 +237,12 @@ void MainWindow::onFound()
         return;
     }
     if (m_records.isEmpty()) {
-        QString text = m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason);
+        QStringList reasons{reason};
         if (loginNeeded)
-            text += tr(" - the site may need a login: give its cookies (a cookies file or a browser's) in Settings");
-        showMessage(text);
+            reasons << tr("the site may need a login: give its cookies (a cookies file or a browser's) in Settings");
+        reasons.removeAll(QString());
+        showMessage(m_session.withLogFile(tr("No video found at %1").arg(m_address->text()),
+                                          reasons.join(QStringLiteral("; "))));
         Q_EMIT findFinished();
         return;
     }
