@@ -347,7 +347,8 @@ private:
         address->clear();
         QTest::keyClicks(address, url);
         QTest::keyClick(address, Qt::Key_Return);
-        return found.wait(kFindTimeoutMs);
+        // A find that cannot start ends at once.
+        return !found.isEmpty() || found.wait(kFindTimeoutMs);
     }
 
     QString message() const { return child<QLabel>("message")->text(); }
@@ -1317,10 +1318,27 @@ private Q_SLOTS:
         QVERIFY(item);
         QVERIFY(waitForEnd(item));
         QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
-        QVERIFY(item->request().rendition.video.Url.contains(QLatin1String("/members/")));
-        QCOMPARE(sha256(item->resultFile()), sha256(siteText("www") + QUrl(item->request().rendition.video.Url).path().mid(8)));
+        // The members' copy of the site's media, behind the same cookie.
+        const QString path = QUrl(item->request().rendition.video.Url).path();
+        QVERIFY2(path.startsWith(QLatin1String("/members/")), qPrintable(path));
+        QCOMPARE(sha256(item->resultFile()), sha256(siteText("www") + path.mid(int(qstrlen("/members")))));
         const QStringList lines = textLines(m_session->logFile()).mid(before);
         QCOMPARE(lines.filter(QLatin1String("engine options:")).filter(QLatin1String("\"ratelimit\":52428800")).size(), 2);
+    }
+
+    // A kept value that the library refuses by now (the cookies file went
+    // away since) is told at the find, never left out of the job.
+    void storedJobOptionRefusedAtFind()
+    {
+        GuiSettings kept = settings();
+        kept.cookiesFile = m_work.path() + QStringLiteral("/gone/cookies.txt");
+        m_window = std::make_unique<MainWindow>(*m_session, kept);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(findAt(page("html5")));
+        QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QVERIFY2(message().contains(QStringLiteral("the library refused the cookies-file option ") + kept.cookiesFile),
+                 qPrintable(message()));
     }
 
     // Each value the library would refuse is told, and the dialog stays.
