@@ -28,7 +28,7 @@ JobOptionFields::JobOptionFields(const GuiSettings &settings, QFormLayout *form,
 {
     m_cookiesFile = new QLineEdit(settings.cookiesFile, parent);
     m_cookiesFile->setObjectName(QStringLiteral("cookiesFile"));
-    m_cookiesFile->setPlaceholderText(tr("a cookies.txt (none when empty)"));
+    m_cookiesFile->setPlaceholderText(tr("a cookies.txt file (none when empty)"));
 
     QString browser, profile;
     readCookiesBrowser(settings.cookiesBrowser, &browser, &profile);
@@ -40,11 +40,11 @@ JobOptionFields::JobOptionFields(const GuiSettings &settings, QFormLayout *form,
     m_browser->setCurrentIndex(qMax(0, m_browser->findData(browser)));
     m_profile = new QLineEdit(profile, parent);
     m_profile->setObjectName(QStringLiteral("cookiesProfile"));
-    m_profile->setPlaceholderText(tr("profile name or folder (the default profile when empty)"));
+    m_profile->setPlaceholderText(tr("name or folder (the default one when empty)"));
 
     m_limitRate = new QLineEdit(settings.limitRate, parent);
     m_limitRate->setObjectName(QStringLiteral("limitRate"));
-    m_limitRate->setPlaceholderText(tr("bytes a second such as 500K or 1.5M (no limit when empty)"));
+    m_limitRate->setPlaceholderText(tr("bytes a second: 500K, 1.5M (none when empty)"));
 
     form->addRow(tr("Cookies file:"), withBrowseButton(m_cookiesFile, "browseCookiesFile", &JobOptionFields::browseCookiesFile));
     form->addRow(tr("Cookies from browser:"), m_browser);

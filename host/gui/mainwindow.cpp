@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -127,7 +128,9 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
     m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
     connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
-    resize(900, 760);
+    // No larger than the screen: on a small one the window fits and can
+    // still be moved and resized as a whole.
+    resize(QSize(900, 760).boundedTo(screen()->availableSize()));
     checkEngineIfDue();
 }
 
@@ -208,6 +211,7 @@ void MainWindow::find(const QString &address)
     m_videos->clear();
     m_renditions->clear();
     m_renditions->setRowCount(0);
+    m_renditions->setColumnCount(0); // no numbered headers without videos
     m_records.clear();
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
@@ -237,12 +241,11 @@ void MainWindow::onFound()
         return;
     }
     if (m_records.isEmpty()) {
-        QStringList reasons{reason};
-        if (loginNeeded)
-            reasons << tr("the site may need a login: give its cookies (a cookies file or a browser's) in Settings");
-        reasons.removeAll(QString());
-        showMessage(m_session.withLogFile(tr("No video found at %1").arg(m_address->text()),
-                                          reasons.join(QStringLiteral("; "))));
+        // The hint goes first: the status bar cuts a long message at its end.
+        const QString hint =
+            loginNeeded ? tr("The site may need a login: give its cookies (a cookies file or a browser's) in Settings. ")
+                        : QString();
+        showMessage(hint + m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
         Q_EMIT findFinished();
         return;
     }

@@ -1307,7 +1307,8 @@ private Q_SLOTS:
         if (store.isEmpty()) {
             QCOMPARE(child<QListWidget>("videos")->count(), 0);
             QVERIFY2(message().contains(QLatin1String("HTTP 403")), qPrintable(message()));
-            QVERIFY2(message().contains(QLatin1String("may need a login")), qPrintable(message()));
+            // In front, where the status bar does not cut it off.
+            QVERIFY2(message().startsWith(QLatin1String("The site may need a login")), qPrintable(message()));
             QVERIFY2(message().contains(QLatin1String("cookies")) && message().contains(QLatin1String("Settings")),
                      qPrintable(message()));
             return;
