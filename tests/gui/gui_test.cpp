@@ -40,6 +40,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QPushButton>
@@ -490,8 +491,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(QString, words);
+        // After a find that showed renditions: nothing of them stays.
+        QVERIFY(findAt(page("html5")));
         QVERIFY(findAt(url));
         QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QCOMPARE(child<QTableWidget>("renditions")->rowCount(), 0);
+        QCOMPARE(child<QTableWidget>("renditions")->columnCount(), 0);
         QVERIFY2(message().contains(words), qPrintable(message()));
         QVERIFY2(message().contains(m_session->logFile()), qPrintable(message()));
         QVERIFY(!child<QPushButton>("download")->isEnabled());
@@ -1325,6 +1330,18 @@ private Q_SLOTS:
         QCOMPARE(sha256(item->resultFile()), sha256(siteText("www") + path.mid(int(qstrlen("/members")))));
         const QStringList lines = textLines(m_session->logFile()).mid(before);
         QCOMPARE(lines.filter(QLatin1String("engine options:")).filter(QLatin1String("\"ratelimit\":52428800")).size(), 2);
+    }
+
+    // The first size fits the screen, however small, and the window's
+    // parts still have their room in it.
+    void windowFitsTheScreen()
+    {
+        const QSize screen = m_window->screen()->availableSize();
+        QVERIFY2(m_window->width() <= screen.width() && m_window->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(m_window->width()).arg(m_window->height())
+                                .arg(screen.width()).arg(screen.height())));
+        QVERIFY(m_window->minimumSizeHint().width() <= m_window->width());
+        QVERIFY(m_window->minimumSizeHint().height() <= m_window->height());
     }
 
     // A kept value that the library refuses by now (the cookies file went
