@@ -36,11 +36,11 @@ JobOptionFields::JobOptionFields(const GuiSettings &settings, QFormLayout *form,
     m_browser->setObjectName(QStringLiteral("cookiesBrowser"));
     m_browser->addItem(tr("None"), QString());
     for (const QString &name : cookieBrowsers())
-        m_browser->addItem(name, name);
+        m_browser->addItem(name.left(1).toUpper() + name.mid(1), name);
     m_browser->setCurrentIndex(qMax(0, m_browser->findData(browser)));
     m_profile = new QLineEdit(profile, parent);
     m_profile->setObjectName(QStringLiteral("cookiesProfile"));
-    m_profile->setPlaceholderText(tr("name or folder (the default one when empty)"));
+    m_profile->setPlaceholderText(tr("name or folder; the default when empty"));
 
     m_limitRate = new QLineEdit(settings.limitRate, parent);
     m_limitRate->setObjectName(QStringLiteral("limitRate"));
