@@ -8,6 +8,7 @@
 #include "libraryhome.h"
 #include "libraryrules.h"
 #include "librarywatch.h"
+#include "loginhint.h"
 #include "offthread.h"
 #include "parserjob.h"
 #include "plaintext.h"
@@ -59,12 +60,6 @@ QString unusedName(const QString &name, const QStringList &taken)
     for (int n = 1; taken.contains(candidate); ++n)
         candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
     return candidate;
-}
-
-// Whether the answer to a find says that the site wants to know who asks.
-bool refusedForLogin(const JobOutcome &outcome)
-{
-    return outcome.httpStatus == 401 || outcome.httpStatus == 403;
 }
 
 } // namespace
@@ -232,7 +227,7 @@ void MainWindow::onFound()
     const bool timedOut = m_parser->timedOut();
     const QString timeoutMessage = m_parser->timeoutMessage();
     const QString reason = m_parser->failureReason();
-    const bool loginNeeded = refusedForLogin(m_parser->outcome());
+    const QString hint = loginHintSentence(m_parser->outcome());
     m_parser->deleteLater();
     m_parser = nullptr;
     if (m_records.isEmpty() && timedOut) {
@@ -242,9 +237,6 @@ void MainWindow::onFound()
     }
     if (m_records.isEmpty()) {
         // The hint goes first: the status bar cuts a long message at its end.
-        const QString hint =
-            loginNeeded ? tr("The site may need a login: give its cookies (a cookies file or a browser's) in Settings. ")
-                        : QString();
         showMessage(hint + m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
         Q_EMIT findFinished();
         return;

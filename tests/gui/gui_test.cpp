@@ -1359,6 +1359,34 @@ private Q_SLOTS:
                  qPrintable(message()));
     }
 
+    // Cookies that no longer open the members page between the find and the
+    // download: the download's row says that a login may be needed.
+    void downloadRefusedForLoginSaysSo()
+    {
+        QTemporaryDir folder;
+        GuiSettings member = settings();
+        member.cookiesFile = writeMemberCookies(folder.path());
+        QVERIFY(!member.cookiesFile.isEmpty());
+        m_window = std::make_unique<MainWindow>(*m_session, member);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(findAt(page("members")));
+        QCOMPARE(child<QListWidget>("videos")->count(), 1);
+        QFile cookies(member.cookiesFile);
+        QVERIFY(cookies.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cookies.write("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\treelsift_member\tno\n");
+        cookies.close();
+        DownloadItem *item = clickDownload(QStringLiteral("Expired"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QCOMPARE(item->state(), DownloadItem::State::Failed);
+        QVERIFY2(item->reason().contains(QLatin1String("HTTP 403")), qPrintable(item->reason()));
+        QVERIFY2(item->reason().contains(QLatin1String("the site may need a login: give its cookies")),
+                 qPrintable(item->reason()));
+        QVERIFY2(item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text().contains(QLatin1String("may need a login")),
+                 qPrintable(item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text()));
+    }
+
     // Each value the library would refuse is told, and the dialog stays.
     void settingsDialogRefusesUnusableJobOptions_data()
     {
