@@ -46,9 +46,11 @@ JobOptionFields::JobOptionFields(const GuiSettings &settings, QFormLayout *form,
     m_limitRate->setObjectName(QStringLiteral("limitRate"));
     m_limitRate->setPlaceholderText(tr("bytes a second: 500K, 1.5M (none when empty)"));
 
-    form->addRow(tr("Cookies file:"), withBrowseButton(m_cookiesFile, "browseCookiesFile", &JobOptionFields::browseCookiesFile));
+    form->addRow(tr("Cookies file:"),
+                 withBrowseButton(m_cookiesFile, "browseCookiesFile", &JobOptionFields::browseCookiesFile));
     form->addRow(tr("Cookies from browser:"), m_browser);
-    form->addRow(tr("Browser profile:"), withBrowseButton(m_profile, "browseCookiesProfile", &JobOptionFields::browseProfile));
+    form->addRow(tr("Browser profile:"),
+                 withBrowseButton(m_profile, "browseCookiesProfile", &JobOptionFields::browseProfile));
     form->addRow(tr("Download speed limit:"), m_limitRate);
 }
 

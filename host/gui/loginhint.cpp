@@ -6,8 +6,8 @@ QString loginHint(const JobOutcome &outcome)
 {
     if (outcome.httpStatus != 401 && outcome.httpStatus != 403)
         return {};
-    return QCoreApplication::translate("loginHint",
-                                       "the site may need a login: give its cookies (a cookies file or a browser's) in Settings");
+    return QCoreApplication::translate(
+        "loginHint", "the site may need a login: give its cookies (a cookies file or a browser's) in Settings");
 }
 
 QString loginHintSentence(const JobOutcome &outcome)

@@ -211,7 +211,9 @@ void MainWindow::find(const QString &address)
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
-    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds, jobSettings(m_settings)})) {
+    const ParserJob::Request request{url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds,
+                                     jobSettings(m_settings)};
+    if (!m_parser->start(request)) {
         showMessage(m_session.withLogFile(m_parser->startFailure()));
         m_parser->deleteLater();
         m_parser = nullptr;
@@ -347,6 +349,7 @@ void MainWindow::download()
 void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
 {
     QStringList skipped;
+    int added = 0;
     for (int row : rows) {
         const VideoRecord &record = m_records.at(row);
         QString error;
@@ -357,9 +360,11 @@ void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
             continue;
         }
         addDownload(record, *rendition, folder, safeFileName(title));
+        ++added;
     }
-    if (!skipped.isEmpty())
-        showMessage(tr("Nothing to download in: %1").arg(skipped.join(QStringLiteral(", "))));
+    const QString message = tr("%n download(s) added", nullptr, added);
+    showMessage(skipped.isEmpty() ? message
+                                  : tr("%1; nothing to download in: %2").arg(message, skipped.join(QStringLiteral(", "))));
 }
 
 void MainWindow::addDownload(const VideoRecord &record, const Rendition &rendition, const QString &folder,

@@ -1238,6 +1238,7 @@ private Q_SLOTS:
             saveScreenshot(m_window.get(), "gui-several-selected.png");
 
         QTest::mouseClick(child<QPushButton>("download"), Qt::LeftButton);
+        QCOMPARE(message(), QStringLiteral("2 download(s) added"));
         QTest::mouseClick(child<QPushButton>("download"), Qt::LeftButton);
         const QList<DownloadItem *> items = m_window->downloads()->items();
         QCOMPARE(items.size(), 4);
@@ -1383,8 +1384,8 @@ private Q_SLOTS:
         QVERIFY2(item->reason().contains(QLatin1String("HTTP 403")), qPrintable(item->reason()));
         QVERIFY2(item->reason().contains(QLatin1String("the site may need a login: give its cookies")),
                  qPrintable(item->reason()));
-        QVERIFY2(item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text().contains(QLatin1String("may need a login")),
-                 qPrintable(item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text()));
+        const QString row = item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text();
+        QVERIFY2(row.contains(QLatin1String("may need a login")), qPrintable(row));
     }
 
     // Each value the library would refuse is told, and the dialog stays.
@@ -1398,8 +1399,9 @@ private Q_SLOTS:
         const QString missing = m_work.path() + QStringLiteral("/missing.txt");
         QTest::newRow("missing cookies file") << missing << QString() << QString() << QString()
                                               << QStringLiteral("The cookies file is not a readable file: %1.").arg(missing);
-        QTest::newRow("folder as cookies file") << m_work.path() << QString() << QString() << QString()
-                                                << QStringLiteral("The cookies file is not a readable file: %1.").arg(m_work.path());
+        QTest::newRow("folder as cookies file")
+            << m_work.path() << QString() << QString() << QString()
+            << QStringLiteral("The cookies file is not a readable file: %1.").arg(m_work.path());
         QTest::newRow("profile without browser") << QString() << QString() << QStringLiteral("default") << QString()
                                                  << QStringLiteral("The cookie profile default needs its browser: "
                                                                    "choose one under Cookies from browser.");
