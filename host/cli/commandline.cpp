@@ -2,12 +2,15 @@
 
 #include "audioextraction.h"
 #include "jobsettings.h"
+#include "nametemplate.h"
+#include "optionvalues.h"
 #include "proxyaddress.h"
 #include "qualitychoice.h"
 #include "documentfacts.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -36,6 +39,16 @@ struct Parser {
     QCommandLineOption embedMetadata{QStringLiteral("embed-metadata")};
     const QList<const QCommandLineOption *> mediaOptions{&quality, &audio, &audioQuality, &subs, &embedSubs,
                                                          &embedMetadata};
+    QCommandLineOption all{QStringLiteral("all")};
+    QCommandLineOption entries{QStringLiteral("entries"), QString(), QStringLiteral("LIST")};
+    QCommandLineOption batchFile{QStringList{QStringLiteral("a"), QStringLiteral("batch-file")}, QString(),
+                                 QStringLiteral("FILE")};
+    QCommandLineOption jobs{QStringList{QStringLiteral("j"), QStringLiteral("jobs")}, QString(), QStringLiteral("N")};
+    QCommandLineOption output{QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                              QStringLiteral("TEMPLATE")};
+    QCommandLineOption cookies{QStringLiteral("cookies"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption cookiesBrowser{QStringLiteral("cookies-from-browser"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption limitRate{QStringLiteral("limit-rate"), QString(), QStringLiteral("RATE")};
 
     Parser()
     {
@@ -44,6 +57,7 @@ struct Parser {
                            jsRuntime, version, check});
         for (const QCommandLineOption *o : mediaOptions)
             parser.addOption(*o);
+        parser.addOptions({all, entries, batchFile, jobs, output, cookies, cookiesBrowser, limitRate});
     }
 };
 
@@ -110,6 +124,57 @@ QString checkMediaOptions(const Parser &p, const Options &options)
         return QStringLiteral("--embed-subs needs --subs LANGS");
     if (set(p.embedSubs) && set(p.audio))
         return QStringLiteral("--embed-subs does not go with --audio");
+constexpr int kMostJobs = 16;
+
+// A file the user named, from the folder the program started in: the
+// program works from the library's folder later.
+QString absoluteFile(const QString &text)
+{
+    return text.isEmpty() || text == QLatin1String("-") ? text : QFileInfo(text).absoluteFilePath();
+}
+
+// A profile given as a folder is taken from the starting folder too.
+QString readCookiesBrowserOption(const QString &text)
+{
+    QString browser, profile;
+    if (!readCookiesBrowser(text, &browser, &profile))
+        return {};
+    if (profile.contains(QLatin1Char('/')))
+        profile = QFileInfo(profile).absoluteFilePath();
+    return profile.isEmpty() ? browser : browser + QLatin1Char(':') + profile;
+}
+
+// The options of several downloads, cookies and rate; empty when they make sense.
+QString checkDownloadOptions(const Parser &p, const Options &options)
+{
+    const int picks = int(p.parser.isSet(p.all)) + int(p.parser.isSet(p.entries)) + int(p.parser.isSet(p.entry));
+    if (picks > 1)
+        return QStringLiteral("--all, --entries and --entry go one at a time");
+    if (p.parser.isSet(p.entries) && options.entries.isEmpty())
+        return QStringLiteral("--entries needs video numbers and ranges like 0,2,5-7, got '%1'")
+            .arg(p.parser.value(p.entries));
+    if (p.parser.isSet(p.jobs) && options.jobs < 1)
+        return QStringLiteral("--jobs needs a number from 1 to %1, got '%2'")
+            .arg(kMostJobs)
+            .arg(p.parser.value(p.jobs));
+    if (p.parser.isSet(p.batchFile) && options.batchFile.isEmpty())
+        return QStringLiteral("--batch-file needs a file");
+    if (p.parser.isSet(p.output)) {
+        if (const QString error = checkNameTemplate(options.outputTemplate); !error.isEmpty())
+            return QStringLiteral("--output ") + error;
+        if (p.parser.isSet(p.name))
+            return QStringLiteral("--name and --output go one at a time");
+    }
+    if (p.parser.isSet(p.cookies) && !QFileInfo(options.cookiesFile).isFile())
+        return QStringLiteral("--cookies needs a cookies file, got '%1'").arg(p.parser.value(p.cookies));
+    if (p.parser.isSet(p.cookies) && !QFileInfo(options.cookiesFile).isReadable())
+        return QStringLiteral("--cookies: cannot read %1").arg(options.cookiesFile);
+    if (p.parser.isSet(p.cookiesBrowser) && options.cookiesBrowser.isEmpty())
+        return QStringLiteral("--cookies-from-browser needs BROWSER or BROWSER:PROFILE, BROWSER one of %1; got '%2'")
+            .arg(cookieBrowsers().join(QLatin1String(", ")), p.parser.value(p.cookiesBrowser));
+    qint64 rate = 0;
+    if (p.parser.isSet(p.limitRate) && !readByteRate(options.limitRate, &rate))
+        return QStringLiteral("--limit-rate needs bytes a second like 500K or 2M, got '%1'").arg(options.limitRate);
     return {};
 }
 
@@ -118,9 +183,10 @@ QString checkCommandOptions(const Parser &p, const Options &options)
     if (p.parser.isSet(p.check))
         return QStringLiteral("--check goes only with 'engine update'");
     if (options.command == Command::Info) {
-        for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge}) {
+        for (const QCommandLineOption *o : {&p.format, &p.entry, &p.out, &p.name, &p.noMerge, &p.all, &p.entries,
+                                            &p.batchFile, &p.jobs, &p.output, &p.limitRate}) {
             if (p.parser.isSet(*o))
-                return onlyFor(o->names().constFirst(), "get");
+                return onlyFor(o->names().constLast(), "get");
         }
         for (const QCommandLineOption *o : p.mediaOptions) {
             if (p.parser.isSet(*o))
@@ -131,6 +197,8 @@ QString checkCommandOptions(const Parser &p, const Options &options)
     }
     if (const QString media = checkMediaOptions(p, options); !media.isEmpty())
         return media;
+    if (const QString error = checkDownloadOptions(p, options); !error.isEmpty())
+        return error;
     if (p.parser.isSet(p.format) && options.format < 0)
         return QStringLiteral("--format needs a rendition number, got '%1'").arg(p.parser.value(p.format));
     if (p.parser.isSet(p.timeout) && options.timeoutSeconds < 0)
@@ -167,9 +235,10 @@ QString checkCommandOptions(const Parser &p, const Options &options)
 QString readEngineCommand(const Parser &p, const QStringList &words, Options &options)
 {
     for (const QCommandLineOption *o : {&p.proxy, &p.thumbnails, &p.json, &p.format, &p.entry, &p.out, &p.name, &p.noMerge,
-                                           &p.timeout, &p.jsRuntime}) {
+                                           &p.timeout, &p.jsRuntime, &p.all, &p.entries, &p.batchFile, &p.jobs,
+                                           &p.output, &p.cookies, &p.cookiesBrowser, &p.limitRate}) {
         if (p.parser.isSet(*o))
-            return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constFirst());
+            return QStringLiteral("--%1 does not apply to 'engine'").arg(o->names().constLast());
     }
     for (const QCommandLineOption *o : p.mediaOptions) {
         if (p.parser.isSet(*o))
@@ -234,6 +303,17 @@ Options readOptions(const Parser &p)
     options.subtitles = p.parser.value(p.subs);
     options.embedSubs = p.parser.isSet(p.embedSubs);
     options.embedMetadata = p.parser.isSet(p.embedMetadata);
+    options.allEntries = p.parser.isSet(p.all);
+    if (p.parser.isSet(p.entries))
+        options.entries = readEntryList(p.parser.value(p.entries));
+    options.batchFile = absoluteFile(p.parser.value(p.batchFile));
+    if (p.parser.isSet(p.jobs) && !readCount(p.parser.value(p.jobs), 1, kMostJobs, &options.jobs))
+        options.jobs = -1;
+    options.outputTemplate = p.parser.value(p.output);
+    options.cookiesFile = absoluteFile(p.parser.value(p.cookies));
+    if (p.parser.isSet(p.cookiesBrowser))
+        options.cookiesBrowser = readCookiesBrowserOption(p.parser.value(p.cookiesBrowser));
+    options.limitRate = p.parser.value(p.limitRate).trimmed();
     return options;
 }
 
@@ -274,6 +354,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.error = QStringLiteral("unknown command '%1'").arg(command);
         return line;
     }
+    // A batch file brings the addresses of 'get', the command line may add one.
+    if (line.options.command == Command::Get && p.parser.isSet(p.batchFile) && words.size() == 1) {
+        line.error = checkCommandOptions(p, line.options);
+        return line;
+    }
     if (words.size() != 2) {
         line.error = words.size() < 2 ? QStringLiteral("'%1' needs the address of a page").arg(command)
                                       : QStringLiteral("unexpected argument '%1'").arg(words.at(2));
@@ -293,12 +378,14 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: reelsift info URL [--proxy P] [--thumbnails DIR] [--json] [--log-dir DIR]\n"
-        "                         [--js-runtime PATH]\n"
-        "       reelsift get URL [--format N] [--entry K] [--out DIR] [--name NAME]\n"
-        "                        [--proxy P] [--no-merge] [--thumbnails DIR] [--log-dir DIR]\n"
-        "                        [--js-runtime PATH] [--quality Q | --audio FORMAT\n"
-        "                        [--audio-quality KBPS]] [--subs LANGS [--embed-subs]]\n"
-        "                        [--embed-metadata]\n"
+        "                         [--js-runtime PATH] [--cookies FILE | --cookies-from-browser NAME]\n"
+        "       reelsift get URL [--format N | --quality Q | --audio FORMAT [--audio-quality KBPS]]\n"
+        "                        [--entry K | --entries LIST | --all] [--out DIR]\n"
+        "                        [--name NAME | -o TEMPLATE] [--proxy P] [--no-merge]\n"
+        "                        [--subs LANGS [--embed-subs]] [--embed-metadata]\n"
+        "                        [--thumbnails DIR] [--log-dir DIR] [--js-runtime PATH]\n"
+        "                        [--cookies FILE | --cookies-from-browser NAME] [--limit-rate RATE]\n"
+        "       reelsift get [URL] -a FILE [-j N] [the options of get]\n"
         "       reelsift engine [install SOURCE | update [--check]]\n"
         "       reelsift --help | --version\n"
         "\n"
@@ -306,7 +393,9 @@ QString usageText()
         "\n"
         "Commands:\n"
         "  info URL          print each video's title, duration, thumbnail and renditions\n"
-        "  get URL           download one rendition of one video\n"
+        "  get URL           download one rendition of one video, or of several (--all,\n"
+        "                    --entries, -a); a run of several goes on past one that\n"
+        "                    fails and ends with a line that counts them\n"
         "  engine            print the version of the yt-dlp engine inside the library\n"
         "                    and where it came from\n"
         "  engine install SOURCE\n"
@@ -352,6 +441,28 @@ QString usageText()
         "                    mov_text, mkv as they are, webm as WebVTT)\n"
         "  --embed-metadata  write the title, the uploader and the thumbnail as\n"
         "                    cover into the file where its container allows (get)\n"
+        "  --all             take every video of the page (get)\n"
+        "  --entries LIST    take the videos LIST names, counted from 0: numbers and\n"
+        "                    ranges like 0,2,5-7; a range may run past the last (get)\n"
+        "  -o, --output TEMPLATE\n"
+        "                    name each file by TEMPLATE, with the fields {title},\n"
+        "                    {id}, {entry}, {playlist}, {height}, {ext}, {date}\n"
+        "                    (YYYYMMDD), \"NA\" where unknown; a file in --out, so no\n"
+        "                    '/' nor '..'; the extension follows (get)\n"
+        "  -a, --batch-file FILE\n"
+        "                    also download the pages FILE lists, one address a line;\n"
+        "                    blank lines and lines starting with # are skipped;\n"
+        "                    - reads standard input (get)\n"
+        "  -j, --jobs N      read and download N pages at once, 1 to 16 (get;\n"
+        "                    default 1; more than one shows no progress)\n"
+        "  --limit-rate RATE download at most RATE bytes a second: 800000, 500K, 2M\n"
+        "                    (get; K and M count 1024)\n"
+        "  --cookies FILE    send the cookies of FILE, a Netscape cookies.txt file;\n"
+        "                    it is only read\n"
+        "  --cookies-from-browser NAME[:PROFILE]\n"
+        "                    send the cookies of a browser profile: firefox, chromium,\n"
+        "                    chrome, brave, edge, opera or vivaldi; PROFILE a\n"
+        "                    profile's name or folder (default: the browser's own)\n"
         "  --log-dir DIR     write the library's log into DIR\n"
         "                    (default: $XDG_STATE_HOME/reelsift/log)\n"
         "  --timeout S       give up reading the page after S seconds\n"
@@ -363,5 +474,6 @@ QString usageText()
         "resumes it. A pair is merged with ffmpeg without re-encoding.\n"
         "Ctrl-C while the page is being read stops the reading at once.\n"
         "\n"
-        "Exit status: 0 success, 1 stopped, 2 failed, 64 usage error.\n");
+        "Exit status: 0 success, 1 stopped, 2 failed (in a run of several: any of\n"
+        "them), 64 usage error.\n");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entrylist.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,16 @@ struct Options {
     QString subtitles; // "en,de" or "all"; empty: none
     bool embedSubs = false;
     bool embedMetadata = false;
+    // get: several downloads
+    bool allEntries = false;
+    QVector<EntryRange> entries; // --entries; empty: --entry alone
+    QString batchFile;           // -a: absolute, or "-" for standard input
+    int jobs = 1;                // pages read and downloaded at once
+    QString outputTemplate;      // -o; see nametemplate.h
+    // The library's job options; paths absolute
+    QString cookiesFile;
+    QString cookiesBrowser; // BROWSER[:PROFILE]
+    QString limitRate;
 };
 
 struct CommandLine {

@@ -1,22 +1,20 @@
 #pragma once
 
 #include "commandline.h"
-#include "documentfacts.h"
-#include "downloadplan.h"
+#include "pageget.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
 
-class DownloadJob;
 class EngineSession;
-class MediaFinisher;
-class SubtitleFetcher;
-class ParserJob;
-class ProgressView;
 class StopSignals;
-class StreamMerger;
 
-// reelsift get: reads the page, downloads one rendition of one video and,
-// for a video and audio pair, merges the two files.
+// reelsift get: the pages of the command line and the batch file, up to
+// --jobs of them at once, each with the videos the options choose. A run of
+// one download says how it ended as that download does; a run of several
+// ends with a summary.
 class GetCommand : public QObject
 {
     Q_OBJECT
@@ -30,38 +28,19 @@ Q_SIGNALS:
     void done(int exitCode);
 
 private:
-    void onParsed();
+    void startPages();
+    void onItemFinished(const ItemResult &item);
+    void onPageFinished();
     void onStopRequested();
-    // What keeps the download from starting, or an empty text.
-    QString missingPrerequisite(const Rendition &rendition) const;
-    void startDownload();
-    void onDownloaded();
-    void startMerge();
-    void onMerged();
-    // After the download: the subtitles beside the file, then what ffmpeg
-    // does to the file, then the names of the files made.
-    void afterDownload(const QStringList &mediaFiles);
-    void onSubtitlesFetched();
-    void startFinish();
-    void onFinished();
-    void report();
-    void finish(int exitCode, const QString &message = {});
+    void finishRun();
 
     Options m_options;
     const EngineSession &m_session;
     const StopSignals &m_stopSignals;
-    ParserJob *m_parser = nullptr;
-    DownloadJob *m_download = nullptr;
-    ProgressView *m_progress = nullptr;
-    StreamMerger *m_merger = nullptr;
-    SubtitleFetcher *m_fetcher = nullptr;
-    MediaFinisher *m_finisher = nullptr;
-    DownloadPlan m_plan;
-    QString m_ffmpeg;
-    QString m_ffprobe;
-    DocumentFacts m_facts;
-    QString m_title;
-    QString m_thumbnail;
-    QStringList m_mediaFiles; // one, or the two streams of a pair kept apart
-    QStringList m_subtitleFiles;
+    QStringList m_addresses;
+    int m_nextAddress = 0;
+    bool m_several = false;
+    QSet<QString> m_claimed; // the files of every download of the run
+    QVector<PageGet *> m_running;
+    QVector<ItemResult> m_items;
 };

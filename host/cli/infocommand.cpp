@@ -24,7 +24,7 @@ InfoCommand::InfoCommand(Options options, const EngineSession &session, const St
 
 void InfoCommand::start()
 {
-    if (!m_parser->start(parseRequest(m_options)))
+    if (!m_parser->start(parseRequest(m_options, m_options.url)))
         finish(ExitFailed, m_session.withLogFile(m_parser->startFailure()));
 }
 
@@ -32,7 +32,7 @@ void InfoCommand::onParsed()
 {
     if (m_stopSignals.requested())
         return finish(ExitStopped, QStringLiteral("stopped"));
-    if (const QString failure = parseFailure(*m_parser, m_session, m_options.url); !failure.isEmpty())
+    if (const QString failure = parseFailure(*m_parser, m_session, m_options, m_options.url); !failure.isEmpty())
         return finish(ExitFailed, failure);
     const QList<VideoRecord> &records = m_parser->records();
     const QList<DocumentFacts> facts = readDocumentFacts(m_parser->infoDocument());

@@ -3,6 +3,7 @@
 #include "downloadjob.h"
 #include "downloadtarget.h"
 #include "enginesession.h"
+#include "loginhint.h"
 #include "streammerger.h"
 
 #include <QFile>
@@ -102,7 +103,7 @@ void DownloadItem::startJob()
         Q_EMIT changed();
     });
     connect(m_job, &DownloadJob::finished, this, &DownloadItem::onDownloaded);
-    if (!m_job->start(m_plan.parameter, {m_request.jsRuntime}))
+    if (!m_job->start(m_plan.parameter, m_request.jobSettings))
         return setState(State::Failed, m_session.withLogFile(m_job->startFailure()));
     m_clock.start();
     m_window = {{0, m_bytes}};
@@ -131,7 +132,11 @@ void DownloadItem::onDownloaded()
     if (outcome != DownloadSuccess) {
         if (const QString busy = busyFile(m_plan.streamFiles); !busy.isEmpty())
             return setState(State::Failed, tr("another download is writing %1").arg(busy));
-        return setState(State::Failed, m_session.withLogFile(tr("the download failed"), m_job->jobOutcome().reason));
+        const JobOutcome jobOutcome = m_job->jobOutcome();
+        QStringList reasons{jobOutcome.reason, loginHint(jobOutcome)};
+        reasons.removeAll(QString());
+        return setState(State::Failed,
+                        m_session.withLogFile(tr("the download failed"), reasons.join(QStringLiteral("; "))));
     }
     m_percent = 100;
     m_streamsComplete = true;

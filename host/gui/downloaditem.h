@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadplan.h"
+#include "jobsettings.h"
 #include "renditionchoice.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ public:
         QString name;   // a safe file name without extension
         QString proxy;
         QString ffmpeg;
-        QString jsRuntime;
+        JobSettings jobSettings;
     };
 
     DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);

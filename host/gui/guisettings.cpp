@@ -16,6 +16,9 @@ GuiSettings loadSettings()
     s.destination = folderText(
         store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
             .toString());
+    s.cookiesFile = store.value(QStringLiteral("cookiesFile")).toString();
+    s.cookiesBrowser = store.value(QStringLiteral("cookiesBrowser")).toString();
+    s.limitRate = store.value(QStringLiteral("limitRate")).toString();
     s.parallelDownloads = qBound(1, store.value(QStringLiteral("parallelDownloads"), 2).toInt(), 8);
     s.checkEngineAtStart = store.value(QStringLiteral("checkEngineAtStart"), false).toBool();
     s.lastEngineCheck =
@@ -32,7 +35,25 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("ffmpeg"), s.ffmpeg);
     store.setValue(QStringLiteral("jsRuntime"), s.jsRuntime);
     store.setValue(QStringLiteral("destination"), s.destination);
+    store.setValue(QStringLiteral("cookiesFile"), s.cookiesFile);
+    store.setValue(QStringLiteral("cookiesBrowser"), s.cookiesBrowser);
+    store.setValue(QStringLiteral("limitRate"), s.limitRate);
     store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
     store.setValue(QStringLiteral("checkEngineAtStart"), s.checkEngineAtStart);
     store.setValue(QStringLiteral("lastEngineCheck"), s.lastEngineCheck.toUTC().toString(Qt::ISODateWithMs));
+}
+
+JobSettings jobSettings(const GuiSettings &s)
+{
+    JobSettings settings{s.jsRuntime, {}};
+    const std::pair<const char *, QString> options[] = {
+        {"cookies-file", s.cookiesFile},
+        {"cookies-from-browser", s.cookiesBrowser},
+        {"limit-rate", s.limitRate},
+    };
+    for (const auto &[name, value] : options) {
+        if (!value.isEmpty())
+            settings.options.append({QLatin1String(name), value});
+    }
+    return settings;
 }

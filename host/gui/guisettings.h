@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hostfolders.h"
+#include "jobsettings.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,6 +14,9 @@ struct GuiSettings {
     QString ffmpeg;           // the program that merges a pair
     QString jsRuntime;        // "RUNTIME:PATH" for the engine; empty: its own choice
     QString destination;      // the last download folder
+    QString cookiesFile;      // an absolute cookies.txt; empty for none
+    QString cookiesBrowser;   // "BROWSER" or "BROWSER:PROFILE"; empty for none
+    QString limitRate;        // bytes a second, "500K"; empty for no limit
     int parallelDownloads = 2;
     bool checkEngineAtStart = false; // ask Debian's archive for a newer engine
     QDateTime lastEngineCheck;       // when the program last asked at start; invalid for never
@@ -20,3 +24,6 @@ struct GuiSettings {
 
 GuiSettings loadSettings();
 void saveSettings(const GuiSettings &settings);
+
+// What every job of the program is given: the runtime and the set options.
+JobSettings jobSettings(const GuiSettings &settings);

@@ -8,6 +8,7 @@
 #include "libraryhome.h"
 #include "libraryrules.h"
 #include "librarywatch.h"
+#include "loginhint.h"
 #include "offthread.h"
 #include "parserjob.h"
 #include "plaintext.h"
@@ -29,10 +30,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +52,16 @@ QString droppedAddress(const QMimeData *data)
     return data->text().trimmed();
 }
 
+// `name`, or the first of "NAME (1)", "NAME (2)" ... that is not in `taken`:
+// two downloads of the window never start on one file name.
+QString unusedName(const QString &name, const QStringList &taken)
+{
+    QString candidate = name;
+    for (int n = 1; taken.contains(candidate); ++n)
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+    return candidate;
+}
+
 } // namespace
 
 MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, EngineActions engine, QWidget *parent)
@@ -59,17 +73,13 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     setWindowTitle(tr("Reelsift"));
     setAcceptDrops(true);
 
-    m_videos = new QListWidget(this);
-    m_videos->setObjectName(QStringLiteral("videos"));
-    m_videos->setIconSize(kThumbnailSize);
-    m_videos->setWordWrap(true);
     m_renditions = new QTableWidget(this);
     m_renditions->setObjectName(QStringLiteral("renditions"));
     m_renditions->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_renditions->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_renditions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *found = new QSplitter(this);
-    found->addWidget(m_videos);
+    found->addWidget(makeVideoList());
     found->addWidget(m_renditions);
     found->setStretchFactor(1, 2);
 
@@ -109,11 +119,13 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
     menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
 
-    connect(m_videos, &QListWidget::currentRowChanged, this, &MainWindow::showVideo);
+    connect(m_videos, &QListWidget::itemSelectionChanged, this, &MainWindow::onVideoSelection);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
     m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
     connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
-    resize(900, 760);
+    // No larger than the screen: on a small one the window fits and can
+    // still be moved and resized as a whole.
+    resize(QSize(900, 760).boundedTo(screen()->availableSize()));
     checkEngineIfDue();
 }
 
@@ -131,6 +143,25 @@ QWidget *MainWindow::makeFinder()
     row->addWidget(m_find);
     connect(m_address, &QLineEdit::returnPressed, m_find, &QPushButton::click);
     connect(m_find, &QPushButton::clicked, this, [this] { find(m_address->text()); });
+    return box;
+}
+
+QWidget *MainWindow::makeVideoList()
+{
+    auto *box = new QWidget(this);
+    m_videos = new QListWidget(box);
+    m_videos->setObjectName(QStringLiteral("videos"));
+    m_videos->setIconSize(kThumbnailSize);
+    m_videos->setWordWrap(true);
+    // Ctrl+A in the list selects them all, as the button does.
+    m_videos->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *selectAll = new QPushButton(tr("Select all"), box);
+    selectAll->setObjectName(QStringLiteral("selectAll"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_videos, 1);
+    layout->addWidget(selectAll, 0, Qt::AlignLeft);
+    connect(selectAll, &QPushButton::clicked, m_videos, &QListWidget::selectAll);
     return box;
 }
 
@@ -175,11 +206,14 @@ void MainWindow::find(const QString &address)
     m_videos->clear();
     m_renditions->clear();
     m_renditions->setRowCount(0);
+    m_renditions->setColumnCount(0); // no numbered headers without videos
     m_records.clear();
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
-    if (!m_parser->start({url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds, {m_settings.jsRuntime}})) {
+    const ParserJob::Request request{url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds,
+                                     jobSettings(m_settings)};
+    if (!m_parser->start(request)) {
         showMessage(m_session.withLogFile(m_parser->startFailure()));
         m_parser->deleteLater();
         m_parser = nullptr;
@@ -195,6 +229,7 @@ void MainWindow::onFound()
     const bool timedOut = m_parser->timedOut();
     const QString timeoutMessage = m_parser->timeoutMessage();
     const QString reason = m_parser->failureReason();
+    const QString hint = loginHintSentence(m_parser->outcome());
     m_parser->deleteLater();
     m_parser = nullptr;
     if (m_records.isEmpty() && timedOut) {
@@ -203,7 +238,8 @@ void MainWindow::onFound()
         return;
     }
     if (m_records.isEmpty()) {
-        showMessage(m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
+        // The hint goes first: the status bar cuts a long message at its end.
+        showMessage(hint + m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
         Q_EMIT findFinished();
         return;
     }
@@ -227,10 +263,37 @@ void MainWindow::onFound()
     Q_EMIT findFinished();
 }
 
+QList<int> MainWindow::selectedVideos() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_videos->selectionModel()->selectedRows()) {
+        if (index.row() < m_records.size())
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// One video shows its renditions to choose from and its file name to edit;
+// several each take the program's choice and their own title.
+void MainWindow::onVideoSelection()
+{
+    const QList<int> rows = selectedVideos();
+    const bool one = rows.size() == 1;
+    m_renditions->setEnabled(one);
+    m_fileName->setEnabled(one);
+    if (one)
+        return showVideo(rows.first());
+    m_renditions->clearContents();
+    m_renditions->setRowCount(0);
+    m_fileName->clear();
+    m_fileName->setPlaceholderText(rows.isEmpty() ? QString() : tr("each video under its own title"));
+    m_download->setEnabled(std::any_of(rows.cbegin(), rows.cend(),
+                                       [this](int row) { return !m_records.at(row).formats.isEmpty(); }));
+}
+
 void MainWindow::showVideo(int row)
 {
-    if (row < 0 || row >= m_records.size())
-        return;
     const VideoRecord &record = m_records.at(row);
     showRenditions(m_renditions, record);
     m_fileName->setText(safeFileName(titleWithoutEntryPrefix(record.title)));
@@ -244,30 +307,76 @@ void MainWindow::chooseFolder()
         m_folder->setText(folder);
 }
 
-void MainWindow::download()
+// The folder of the form, made and remembered; empty when it cannot be made.
+QString MainWindow::downloadFolder()
 {
-    const int row = m_videos->currentRow();
-    if (row < 0 || row >= m_records.size())
-        return;
-    const VideoRecord &record = m_records.at(row);
-    const std::optional<Rendition> rendition = selectedRendition(m_renditions, record);
-    if (!rendition) {
-        showMessage(tr("Select one rendition, or a video-only and an audio-only one to merge"));
-        return;
-    }
     // The program runs in the library's folder: a relative folder is taken
     // from the home folder instead.
     const QString folder = folderText(QDir::home().absoluteFilePath(m_folder->text().trimmed()));
     if (!QDir().mkpath(folder)) {
         showMessage(tr("Cannot create the folder %1").arg(folder));
-        return;
+        return {};
     }
     m_settings.destination = folder;
     saveSettings(m_settings);
+    return folder;
+}
+
+void MainWindow::download()
+{
+    const QList<int> rows = selectedVideos();
+    if (rows.isEmpty())
+        return;
+    if (rows.size() > 1) {
+        if (const QString folder = downloadFolder(); !folder.isEmpty())
+            downloadSeveral(rows, folder);
+        return;
+    }
+    const VideoRecord &record = m_records.at(rows.first());
+    const std::optional<Rendition> rendition = selectedRendition(m_renditions, record);
+    if (!rendition) {
+        showMessage(tr("Select one rendition, or a video-only and an audio-only one to merge"));
+        return;
+    }
+    const QString folder = downloadFolder();
+    if (folder.isEmpty())
+        return;
     const QString name = safeFileName(m_fileName->text());
     m_fileName->setText(name);
-    DownloadItem::Request request{titleWithoutEntryPrefix(record.title), *rendition, folder, name,
-                                  m_settings.proxy, m_settings.ffmpeg, m_settings.jsRuntime};
+    addDownload(record, *rendition, folder, name);
+}
+
+void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
+{
+    QStringList skipped;
+    int added = 0;
+    for (int row : rows) {
+        const VideoRecord &record = m_records.at(row);
+        QString error;
+        const std::optional<Rendition> rendition = chooseRendition(record, -1, &error);
+        const QString title = titleWithoutEntryPrefix(record.title);
+        if (!rendition) {
+            skipped << title;
+            continue;
+        }
+        addDownload(record, *rendition, folder, safeFileName(title));
+        ++added;
+    }
+    const QString message = tr("%n download(s) added", nullptr, added);
+    showMessage(skipped.isEmpty() ? message
+                                  : tr("%1; nothing to download in: %2").arg(message, skipped.join(QStringLiteral(", "))));
+}
+
+void MainWindow::addDownload(const VideoRecord &record, const Rendition &rendition, const QString &folder,
+                             const QString &name)
+{
+    QStringList taken;
+    for (const DownloadItem *item : m_downloads->items()) {
+        if (item->request().folder == folder)
+            taken << item->request().name;
+    }
+    DownloadItem::Request request{titleWithoutEntryPrefix(record.title), rendition, folder, unusedName(name, taken),
+                                  m_settings.proxy, m_settings.ffmpeg, jobSettings(m_settings)};
     m_downloads->add(new DownloadItem(m_session, std::move(request)));
 }
 

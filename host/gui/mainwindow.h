@@ -2,7 +2,7 @@
 
 #include "enginecheck.h"
 #include "guisettings.h"
-#include "mediarecords.h"
+#include "renditionchoice.h"
 
 #include <QMainWindow>
 
@@ -21,7 +21,8 @@ class ThumbnailLoader;
 
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
-// the downloads. Every job runs on a worker of its own and the thumbnails are
+// the downloads. Several videos selected download at once, each in the
+// program's choice of rendition under its own title. Every job runs on a worker of its own and the thumbnails are
 // read off the window's thread; the window only reacts to their signals.
 // What pages, servers and the engine say it shows as plain text. The
 // engine's page and the check at start ask Debian's archive through `engine`.
@@ -50,11 +51,17 @@ protected:
 
 private:
     QWidget *makeFinder();
+    QWidget *makeVideoList();
     QWidget *makeDownloadForm();
     void onFound();
+    QList<int> selectedVideos() const;
+    void onVideoSelection();
     void showVideo(int row);
     void chooseFolder();
+    QString downloadFolder();
     void download();
+    void downloadSeveral(const QList<int> &rows, const QString &folder);
+    void addDownload(const VideoRecord &record, const Rendition &rendition, const QString &folder, const QString &name);
     void editSettings();
     void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);

@@ -1,5 +1,6 @@
 #include "settingsdialog.h"
 
+#include "joboptionfields.h"
 #include "jobsettings.h"
 #include "proxyaddress.h"
 
@@ -27,6 +28,8 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     , m_settings(settings)
 {
     setWindowTitle(tr("Settings"));
+    // Room for a path in each field.
+    setMinimumWidth(620);
     m_proxy = lineEdit(settings.proxy, "proxy", this);
     m_proxy->setPlaceholderText(tr("host:port (none when empty)"));
     m_thumbnails = lineEdit(settings.thumbnailsFolder, "thumbnailsFolder", this);
@@ -56,6 +59,7 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     form->addRow(tr("Log folder (from the next start):"), m_log);
     form->addRow(tr("ffmpeg program:"), m_ffmpeg);
     form->addRow(tr("JavaScript runtime:"), m_jsRuntime);
+    m_jobOptions = new JobOptionFields(settings, form, this);
     form->addRow(tr("Downloads at once:"), m_parallel);
     form->addRow(m_checkEngine);
     form->addRow(m_error);
@@ -68,10 +72,8 @@ void SettingsDialog::accept()
     if (!m_proxy->text().trimmed().isEmpty()) {
         QString error;
         proxy = proxyAddress(m_proxy->text(), &error);
-        if (!error.isEmpty()) {
-            m_error->setText(tr("The proxy %1.").arg(error));
-            return;
-        }
+        if (!error.isEmpty())
+            return refuse(tr("The proxy %1.").arg(error));
     }
     QString jsRuntime;
     if (!m_jsRuntime->text().trimmed().isEmpty()) {
@@ -79,13 +81,13 @@ void SettingsDialog::accept()
         // from the home folder, as the folders are.
         QString error;
         jsRuntime = jsRuntimeSetting(m_jsRuntime->text(), QDir::homePath(), &error);
-        if (!error.isEmpty()) {
-            m_error->setText(tr("The JavaScript runtime %1.").arg(error));
-            // A path may take more lines than the dialog has room for.
-            adjustSize();
-            return;
-        }
+        if (!error.isEmpty())
+            return refuse(tr("The JavaScript runtime %1.").arg(error));
     }
+    GuiSettings taken = m_settings;
+    if (const QString error = m_jobOptions->read(&taken); !error.isEmpty())
+        return refuse(error);
+    m_settings = taken;
     m_settings.proxy = proxy;
     m_settings.jsRuntime = jsRuntime;
     m_settings.thumbnailsFolder = folderText(m_thumbnails->text().trimmed());
@@ -94,4 +96,11 @@ void SettingsDialog::accept()
     m_settings.parallelDownloads = m_parallel->value();
     m_settings.checkEngineAtStart = m_checkEngine->isChecked();
     QDialog::accept();
+}
+
+void SettingsDialog::refuse(const QString &error)
+{
+    m_error->setText(error);
+    // A path may take more lines than the dialog has room for.
+    adjustSize();
 }

@@ -4,13 +4,15 @@
 
 #include <QDialog>
 
+class JobOptionFields;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-// Proxy, folders, ffmpeg, the JavaScript runtime, how many downloads run at
-// once and whether the program looks for a newer engine at start.
+// Proxy, folders, ffmpeg, the JavaScript runtime, cookies, the speed limit,
+// how many downloads run at once and whether the program looks for a newer
+// engine at start.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -23,12 +25,15 @@ public:
     void accept() override;
 
 private:
+    void refuse(const QString &error);
+
     GuiSettings m_settings;
     QLineEdit *m_proxy = nullptr;
     QLineEdit *m_thumbnails = nullptr;
     QLineEdit *m_log = nullptr;
     QLineEdit *m_ffmpeg = nullptr;
     QLineEdit *m_jsRuntime = nullptr;
+    JobOptionFields *m_jobOptions = nullptr;
     QSpinBox *m_parallel = nullptr;
     QCheckBox *m_checkEngine = nullptr;
     QLabel *m_error = nullptr;

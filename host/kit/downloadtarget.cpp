@@ -75,7 +75,8 @@ QString busyFile(const QStringList &files)
 }
 
 TargetChoice chooseTarget(const Rendition &rendition, const QString &folder, const QString &name,
-                          const QString &proxy, const QString &ffmpeg, bool merge, const QStringList &madeExtensions)
+                          const QString &proxy, const QString &ffmpeg, bool merge, const QSet<QString> &claimed,
+                          const QStringList &madeExtensions)
 {
     TargetChoice choice;
     for (int number = 0; number <= kMaxNumber; ++number) {
@@ -83,8 +84,9 @@ TargetChoice chooseTarget(const Rendition &rendition, const QString &folder, con
         DownloadPlan plan = planDownload(rendition, folder, numbered, proxy, ffmpeg);
         QList<NameState> states;
         for (const QString &file : std::as_const(plan.streamFiles))
-            states << nameState(file);
-        const bool mergedFree = !merge || plan.mergedFile.isEmpty() || entryAt(plan.mergedFile) == Entry::Absent;
+            states << (claimed.contains(file) ? NameState::Taken : nameState(file));
+        const bool mergedFree = !merge || plan.mergedFile.isEmpty()
+                                || (entryAt(plan.mergedFile) == Entry::Absent && !claimed.contains(plan.mergedFile));
         const bool usable = mergedFree && !states.contains(NameState::Taken)
             && madeFilesFree(plan, folder, numbered, madeExtensions);
         if (usable && states.contains(NameState::Busy)) {

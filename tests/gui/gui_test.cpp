@@ -15,11 +15,13 @@
 #include "libraryrules.h"
 #include "mainwindow.h"
 #include "pageserver.h"
+#include "safefilename.h"
 #include "settingsdialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
@@ -38,6 +40,8 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -282,6 +286,28 @@ int iconsShown(const QListWidget *videos)
     return shown;
 }
 
+// A cookies.txt that makes the test site's members pages answer.
+QString writeMemberCookies(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/cookies.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\treelsift_member\tyes\n");
+    return path;
+}
+
+// A browser profile `folder`/`browser` whose own store holds that cookie.
+QString writeMemberProfile(const QString &folder, const QString &browser)
+{
+    const QString profile = folder + QLatin1Char('/') + browser;
+    QProcess store;
+    store.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(REELSIFT_COOKIE_STORES), browser, profile,
+                                                     QStringLiteral("127.0.0.1"), QStringLiteral("reelsift_member"),
+                                                     QStringLiteral("yes")});
+    return store.waitForFinished(60000) && store.exitCode() == 0 ? profile : QString();
+}
+
 } // namespace
 
 class GuiTest : public QObject
@@ -322,7 +348,8 @@ private:
         address->clear();
         QTest::keyClicks(address, url);
         QTest::keyClick(address, Qt::Key_Return);
-        return found.wait(kFindTimeoutMs);
+        // A find that cannot start ends at once.
+        return !found.isEmpty() || found.wait(kFindTimeoutMs);
     }
 
     QString message() const { return child<QLabel>("message")->text(); }
@@ -464,8 +491,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(QString, words);
+        // After a find that showed renditions: nothing of them stays.
+        QVERIFY(findAt(page("html5")));
         QVERIFY(findAt(url));
         QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QCOMPARE(child<QTableWidget>("renditions")->rowCount(), 0);
+        QCOMPARE(child<QTableWidget>("renditions")->columnCount(), 0);
         QVERIFY2(message().contains(words), qPrintable(message()));
         QVERIFY2(message().contains(m_session->logFile()), qPrintable(message()));
         QVERIFY(!child<QPushButton>("download")->isEnabled());
@@ -1164,6 +1195,300 @@ private Q_SLOTS:
         // address sanitizer's quarantine may hold a quarter of it.
         const qint64 grown = processMemory("VmHWM") - before;
         QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB more").arg(grown >> 20)));
+    }
+
+    // Several videos selected, by the button, by Ctrl+A or by Shift-click,
+    // download at once, each in the program's choice under its own title.
+    // The same selection downloaded again while the first runs takes other
+    // names: no two downloads start on one file.
+    void selectedVideosDownloadEach_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("select all") << QStringLiteral("button");
+        QTest::newRow("ctrl+a") << QStringLiteral("keys");
+        QTest::newRow("shift-click") << QStringLiteral("shift");
+    }
+
+    void selectedVideosDownloadEach()
+    {
+        QFETCH(QString, how);
+        m_window->downloads()->setParallel(4);
+        QVERIFY(findAt(page("two_videos")));
+        auto *videos = child<QListWidget>("videos");
+        auto *renditions = child<QTableWidget>("renditions");
+        auto *fileName = child<QLineEdit>("fileName");
+        QCOMPARE(videos->count(), 2);
+        QCOMPARE(videos->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(renditions->isEnabled() && renditions->rowCount() > 0 && fileName->isEnabled());
+        if (how == QLatin1String("button")) {
+            QTest::mouseClick(child<QPushButton>("selectAll"), Qt::LeftButton);
+        } else if (how == QLatin1String("keys")) {
+            videos->setFocus();
+            QTest::keyClick(videos, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(videos->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                              videos->visualItemRect(videos->item(1)).center());
+        }
+        QCOMPARE(videos->selectionModel()->selectedRows().size(), 2);
+        QVERIFY(!renditions->isEnabled());
+        QCOMPARE(renditions->rowCount(), 0);
+        QVERIFY(!fileName->isEnabled());
+        QVERIFY(child<QPushButton>("download")->isEnabled());
+        if (how == QLatin1String("button"))
+            saveScreenshot(m_window.get(), "gui-several-selected.png");
+
+        QTest::mouseClick(child<QPushButton>("download"), Qt::LeftButton);
+        QCOMPARE(message(), QStringLiteral("2 download(s) added"));
+        QTest::mouseClick(child<QPushButton>("download"), Qt::LeftButton);
+        const QList<DownloadItem *> items = m_window->downloads()->items();
+        QCOMPARE(items.size(), 4);
+        QSet<QString> files;
+        for (int n = 0; n < items.size(); ++n) {
+            DownloadItem *item = items.at(n);
+            const VideoRecord &record = m_window->records().at(n % 2);
+            QString error;
+            const std::optional<Rendition> chosen = chooseRendition(record, -1, &error);
+            QVERIFY2(chosen, qPrintable(error));
+            QCOMPARE(item->request().rendition.video.Url, chosen->video.Url);
+            const QString title = safeFileName(QStringLiteral("%1 (%2)").arg(siteText("two_videos_title")).arg(n % 2 + 1));
+            QCOMPARE(item->request().name, n < 2 ? title : title + QStringLiteral(" (1)"));
+            QVERIFY(waitForEnd(item));
+            QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+            QCOMPARE(sha256(item->resultFile()), sha256(servedFile(chosen->video.Url)));
+            files << item->resultFile();
+        }
+        QCOMPARE(files.size(), 4);
+        QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files).size(), 4);
+
+        // One video again: its renditions and its name come back.
+        QTest::mouseClick(videos->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          videos->visualItemRect(videos->item(1)).center());
+        QCOMPARE(videos->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(renditions->isEnabled() && fileName->isEnabled());
+        QCOMPARE(renditions->rowCount(), m_window->records().at(1).formats.size());
+        QCOMPARE(fileName->text(), safeFileName(QStringLiteral("%1 (2)").arg(siteText("two_videos_title"))));
+    }
+
+    // The members page answers only with the cookie: the settings give it
+    // from a cookies file or a browser's profile to the find and the
+    // download, and without it the refusal points to them. The speed limit
+    // goes with every job too.
+    void cookiesOpenTheMembersPage_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("without cookies") << QString();
+        QTest::newRow("cookies file") << QStringLiteral("file");
+        QTest::newRow("firefox profile") << QStringLiteral("firefox");
+        QTest::newRow("chromium profile") << QStringLiteral("chromium");
+    }
+
+    void cookiesOpenTheMembersPage()
+    {
+        QFETCH(QString, store);
+        QTemporaryDir folder;
+        // The window is replaced below: the dialog is not its child.
+        SettingsDialog dialog(settings());
+        dialog.show();
+        if (store == QLatin1String("file")) {
+            const QString cookies = writeMemberCookies(folder.path());
+            QVERIFY(!cookies.isEmpty());
+            dialog.findChild<QLineEdit *>(QStringLiteral("cookiesFile"))->setText(cookies);
+        } else if (!store.isEmpty()) {
+            const QString profile = writeMemberProfile(folder.path(), store);
+            QVERIFY(!profile.isEmpty());
+            auto *browser = dialog.findChild<QComboBox *>(QStringLiteral("cookiesBrowser"));
+            QVERIFY(browser->findData(store) > 0);
+            browser->setCurrentIndex(browser->findData(store));
+            dialog.findChild<QLineEdit *>(QStringLiteral("cookiesProfile"))->setText(profile);
+        }
+        dialog.findChild<QLineEdit *>(QStringLiteral("limitRate"))->setText(QStringLiteral("50M"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        m_window = std::make_unique<MainWindow>(*m_session, dialog.settings());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const int before = textLines(m_session->logFile()).size();
+
+        QVERIFY(findAt(page("members")));
+        if (store.isEmpty()) {
+            QCOMPARE(child<QListWidget>("videos")->count(), 0);
+            QVERIFY2(message().contains(QLatin1String("HTTP 403")), qPrintable(message()));
+            // In front, where the status bar does not cut it off.
+            QVERIFY2(message().startsWith(QLatin1String("The site may need a login")), qPrintable(message()));
+            QVERIFY2(message().contains(QLatin1String("cookies")) && message().contains(QLatin1String("Settings")),
+                     qPrintable(message()));
+            return;
+        }
+        QCOMPARE(child<QListWidget>("videos")->count(), 1);
+        QVERIFY2(!message().contains(QLatin1String("login")), qPrintable(message()));
+        DownloadItem *item = clickDownload(QStringLiteral("Member"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+        // The members' copy of the site's media, behind the same cookie.
+        const QString path = QUrl(item->request().rendition.video.Url).path();
+        QVERIFY2(path.startsWith(QLatin1String("/members/")), qPrintable(path));
+        QCOMPARE(sha256(item->resultFile()), sha256(siteText("www") + path.mid(int(qstrlen("/members")))));
+        const QStringList lines = textLines(m_session->logFile()).mid(before);
+        QCOMPARE(lines.filter(QLatin1String("engine options:")).filter(QLatin1String("\"ratelimit\":52428800")).size(), 2);
+    }
+
+    // The first size fits the screen, however small, and the window's
+    // parts still have their room in it.
+    void windowFitsTheScreen()
+    {
+        const QSize screen = m_window->screen()->availableSize();
+        QVERIFY2(m_window->width() <= screen.width() && m_window->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(m_window->width()).arg(m_window->height())
+                                .arg(screen.width()).arg(screen.height())));
+        QVERIFY(m_window->minimumSizeHint().width() <= m_window->width());
+        QVERIFY(m_window->minimumSizeHint().height() <= m_window->height());
+    }
+
+    // A kept value that the library refuses by now (the cookies file went
+    // away since) is told at the find, never left out of the job.
+    void storedJobOptionRefusedAtFind()
+    {
+        GuiSettings kept = settings();
+        kept.cookiesFile = m_work.path() + QStringLiteral("/gone/cookies.txt");
+        m_window = std::make_unique<MainWindow>(*m_session, kept);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(findAt(page("html5")));
+        QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QVERIFY2(message().contains(QStringLiteral("the library refused the cookies-file option ") + kept.cookiesFile),
+                 qPrintable(message()));
+    }
+
+    // Cookies that no longer open the members page between the find and the
+    // download: the download's row says that a login may be needed.
+    void downloadRefusedForLoginSaysSo()
+    {
+        QTemporaryDir folder;
+        GuiSettings member = settings();
+        member.cookiesFile = writeMemberCookies(folder.path());
+        QVERIFY(!member.cookiesFile.isEmpty());
+        m_window = std::make_unique<MainWindow>(*m_session, member);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(findAt(page("members")));
+        QCOMPARE(child<QListWidget>("videos")->count(), 1);
+        QFile cookies(member.cookiesFile);
+        QVERIFY(cookies.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cookies.write("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\treelsift_member\tno\n");
+        cookies.close();
+        DownloadItem *item = clickDownload(QStringLiteral("Expired"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QCOMPARE(item->state(), DownloadItem::State::Failed);
+        QVERIFY2(item->reason().contains(QLatin1String("HTTP 403")), qPrintable(item->reason()));
+        QVERIFY2(item->reason().contains(QLatin1String("the site may need a login: give its cookies")),
+                 qPrintable(item->reason()));
+        const QString row = item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text();
+        QVERIFY2(row.contains(QLatin1String("may need a login")), qPrintable(row));
+    }
+
+    // Each value the library would refuse is told, and the dialog stays.
+    void settingsDialogRefusesUnusableJobOptions_data()
+    {
+        QTest::addColumn<QString>("cookiesFile");
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("limitRate");
+        QTest::addColumn<QString>("error");
+        const QString missing = m_work.path() + QStringLiteral("/missing.txt");
+        QTest::newRow("missing cookies file") << missing << QString() << QString() << QString()
+                                              << QStringLiteral("The cookies file is not a readable file: %1.").arg(missing);
+        QTest::newRow("folder as cookies file")
+            << m_work.path() << QString() << QString() << QString()
+            << QStringLiteral("The cookies file is not a readable file: %1.").arg(m_work.path());
+        QTest::newRow("profile without browser") << QString() << QString() << QStringLiteral("default") << QString()
+                                                 << QStringLiteral("The cookie profile default needs its browser: "
+                                                                   "choose one under Cookies from browser.");
+        QTest::newRow("missing profile folder") << QString() << QStringLiteral("firefox") << missing << QString()
+                                                << QStringLiteral("The cookie profile is not a folder: %1.").arg(missing);
+        for (const char *rate : {"fast", "0", "5G", "-1K"}) {
+            QTest::newRow(qPrintable(QStringLiteral("speed limit %1").arg(QLatin1String(rate))))
+                << QString() << QString() << QString() << QString::fromLatin1(rate)
+                << QStringLiteral("The download speed limit %1 is not a rate such as 500K, 1.5M or 800000.").arg(QLatin1String(rate));
+        }
+    }
+
+    void settingsDialogRefusesUnusableJobOptions()
+    {
+        QFETCH(QString, cookiesFile);
+        QFETCH(QString, browser);
+        QFETCH(QString, profile);
+        QFETCH(QString, limitRate);
+        QFETCH(QString, error);
+        SettingsDialog dialog(settings(), m_window.get());
+        dialog.show();
+        auto *browsers = dialog.findChild<QComboBox *>(QStringLiteral("cookiesBrowser"));
+        QCOMPARE(browsers->currentData().toString(), QString());
+        dialog.findChild<QLineEdit *>(QStringLiteral("cookiesFile"))->setText(cookiesFile);
+        if (!browser.isEmpty())
+            browsers->setCurrentIndex(browsers->findData(browser));
+        dialog.findChild<QLineEdit *>(QStringLiteral("cookiesProfile"))->setText(profile);
+        dialog.findChild<QLineEdit *>(QStringLiteral("limitRate"))->setText(limitRate);
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("error"))->text(), error);
+        QVERIFY(dialog.settings().cookiesFile.isEmpty() && dialog.settings().cookiesBrowser.isEmpty()
+                && dialog.settings().limitRate.isEmpty());
+    }
+
+    // Accepted values are kept as the library takes them, come back in the
+    // next dialog and become the options of every job.
+    void settingsDialogKeepsTheJobOptions()
+    {
+        QTemporaryDir folder;
+        const QString cookies = writeMemberCookies(folder.path());
+        QVERIFY(!cookies.isEmpty());
+        SettingsDialog dialog(settings(), m_window.get());
+        dialog.show();
+        QStringList offered;
+        auto *browsers = dialog.findChild<QComboBox *>(QStringLiteral("cookiesBrowser"));
+        for (int n = 0; n < browsers->count(); ++n)
+            offered << browsers->itemData(n).toString();
+        QCOMPARE(offered, (QStringList{QString(), QStringLiteral("firefox"), QStringLiteral("chromium"), QStringLiteral("chrome"),
+                                       QStringLiteral("brave"), QStringLiteral("edge"), QStringLiteral("opera"),
+                                       QStringLiteral("vivaldi")}));
+        dialog.findChild<QLineEdit *>(QStringLiteral("cookiesFile"))->setText(QStringLiteral(" ") + cookies);
+        browsers->setCurrentIndex(browsers->findData(QStringLiteral("firefox")));
+        dialog.findChild<QLineEdit *>(QStringLiteral("cookiesProfile"))->setText(folder.path() + QStringLiteral("/"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("limitRate"))->setText(QStringLiteral(" 500K "));
+        saveScreenshot(&dialog, "gui-settings-job-options.png");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QString browser = QStringLiteral("firefox:") + folder.path();
+        QCOMPARE(dialog.settings().cookiesFile, cookies);
+        QCOMPARE(dialog.settings().cookiesBrowser, browser);
+        QCOMPARE(dialog.settings().limitRate, QStringLiteral("500K"));
+        saveSettings(dialog.settings());
+        const GuiSettings loaded = loadSettings();
+        const JobSettings job = jobSettings(loaded);
+        QStringList options;
+        for (const JobOption &option : job.options)
+            options << option.name + QLatin1Char('=') + option.value;
+        QCOMPARE(options, (QStringList{QStringLiteral("cookies-file=") + cookies, QStringLiteral("cookies-from-browser=") + browser,
+                                       QStringLiteral("limit-rate=500K")}));
+
+        SettingsDialog again(loaded, m_window.get());
+        auto *field = again.findChild<QLineEdit *>(QStringLiteral("cookiesFile"));
+        auto *profile = again.findChild<QLineEdit *>(QStringLiteral("cookiesProfile"));
+        QCOMPARE(field->text(), cookies);
+        QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("cookiesBrowser"))->currentData().toString(), QStringLiteral("firefox"));
+        QCOMPARE(profile->text(), folder.path());
+        QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("limitRate"))->text(), QStringLiteral("500K"));
+        // Emptied, the job options go.
+        field->clear();
+        profile->clear();
+        again.findChild<QComboBox *>(QStringLiteral("cookiesBrowser"))->setCurrentIndex(0);
+        again.findChild<QLineEdit *>(QStringLiteral("limitRate"))->clear();
+        again.accept();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QVERIFY(jobSettings(again.settings()).options.isEmpty());
     }
 
     // A library file renamed over the one the interpreter reads, as an

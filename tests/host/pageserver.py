@@ -13,11 +13,16 @@ import threading
 # A title that would set the window title, clear the screen, turn the text
 # red (an 8-bit CSI) and reverse the rest of the line if printed raw.
 HOSTILE_TITLE = "Evil\x1b]0;pwned\x07\x1b[2J \x9b31mclip\u202egnp.exe"
+# A title that would name a file outside the download folder if taken as a path.
+SLASHED_TITLE = "../../escaped/clip"
+
 REQUEST_TIMEOUT = 10  # seconds a connection may stay idle
 # Page path: (title, path of its video on the media site)
 PAGES = {
     "/hostile.html": (HOSTILE_TITLE, "/media/clip.mp4"),
     "/dead-video.html": ("A video that is not there", "/media/missing.mp4"),
+    "/slashes.html": (SLASHED_TITLE, "/media/clip.mp4"),
+    "/members-video.html": ("A video for members", "/members/media/clip.mp4"),
 }
 
 

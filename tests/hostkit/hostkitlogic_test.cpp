@@ -3,6 +3,7 @@
 // the JavaScript runtime.
 
 #include "downloadplan.h"
+#include "downloadtarget.h"
 #include "humanunits.h"
 #include "jobsettings.h"
 #include "libraryrules.h"
@@ -97,6 +98,40 @@ TEST(DownloadPlan, NamesTheStreamFilesAndTheMergedFile)
         EXPECT_EQ(plan.parameter.DestPath, QStringLiteral("/d/"));
         EXPECT_EQ(plan.parameter.Proxy, QStringLiteral("127.0.0.1:1"));
     }
+}
+
+TEST(DownloadTarget, ClaimedFilesCountAsTaken)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    const Rendition single{format("v", AudioAndVideo, 240, 320), std::nullopt};
+    const Rendition pair{format("v", VideoOnly, 240, 320), format("a", AudioOnly, 0, 0, "m4a")};
+    struct Case {
+        const char *name;
+        Rendition rendition;
+        QStringList claimed; // in the folder
+        QString expected;    // the first stream file chosen
+    };
+    const QList<Case> cases{
+        {"nothing claimed", single, {}, QStringLiteral("Clip.mp4")},
+        {"the name claimed", single, {QStringLiteral("Clip.mp4")}, QStringLiteral("Clip (1).mp4")},
+        {"two claimed", single, {QStringLiteral("Clip.mp4"), QStringLiteral("Clip (1).mp4")},
+         QStringLiteral("Clip (2).mp4")},
+        {"a pair's merged file claimed", pair, {QStringLiteral("Clip.mp4")}, QStringLiteral("Clip (1)0.mp4")},
+        {"another name claimed", single, {QStringLiteral("Other.mp4")}, QStringLiteral("Clip.mp4")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSet<QString> claimed;
+        for (const QString &name : c.claimed)
+            claimed.insert(folder + name);
+        const TargetChoice choice =
+            chooseTarget(c.rendition, folder, QStringLiteral("Clip"), QString(), QString(), true, claimed);
+        ASSERT_FALSE(choice.plan.streamFiles.isEmpty());
+        EXPECT_EQ(choice.plan.streamFiles.constFirst(), folder + c.expected);
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(MergeContainer, FollowsTheStreamsFamilies)

@@ -253,3 +253,22 @@ TEST(HostStreams, NothingOfTheLibraryReachesTheHostsStreamsOrSignals)
     EXPECT_TRUE(log.contains(QLatin1String("engine: ffmpeg stand-in on stderr"))) << log.toStdString();
     EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("Clip.mp4"))).size(), 0);
 }
+
+TEST(JobOutcomeOfTheDisk, AFileTheDiskTakesNoMoreOfFailsAsTheDisks)
+{
+    // The process may write files of at most 1 MiB, as a full disk would
+    // stop it; the signal the kernel sends for that is ignored, so the write
+    // fails instead.
+    QTemporaryDir folder;
+    QTemporaryDir logs;
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/parse_probe");
+    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 2048; exec \"$0\" \"$@\"");
+    const ProgramRun run = runProgram(QStringLiteral("/bin/sh"),
+                                      {QStringLiteral("-c"), script, probe, logs.path() + QLatin1Char('/'),
+                                       QStringLiteral("download=") + sitePage("large") + QLatin1Char('|') + folder.path(),
+                                       QStringLiteral("outcome")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.output.contains(QLatin1String("download status=2\n"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("outcome error=8 status=0 reason="))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("File too large"))) << run.output.toStdString();
+}

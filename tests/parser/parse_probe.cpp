@@ -8,6 +8,7 @@
 //   download=URL|DIR[|FFMPEG]  download URL into DIR/Clip.mp4 on the worker's
 //                 thread, with ffmpeg from the folder FFMPEG
 //   sigint        print "sigint=default" while SIGINT has its default handler
+//   outcome       print the last job's outcome: "outcome error=N status=S"
 //   option=NAME=VALUE set a job option and print "option NAME: true" or "false"
 // The first argument is the log folder.
 
@@ -104,6 +105,10 @@ int main(int argc, char **argv)
             runStatements(value);
         } else if (step.startsWith("download=")) {
             download(worker, QString::fromUtf8(value));
+        } else if (step == "outcome") {
+            const JobOutcome outcome = LastJobOutcome(worker);
+            std::printf("outcome error=%d status=%d reason=%s\n", int(outcome.error), outcome.httpStatus,
+                        outcome.reason.toUtf8().constData());
         } else if (step == "sigint") {
             struct sigaction action {};
             sigaction(SIGINT, nullptr, &action);

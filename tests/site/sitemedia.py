@@ -35,11 +35,14 @@ NONASCII_TITLE = "Café – 東京 ✓"
 HTML5_TITLE = "Reelsift test: one video"
 TWO_VIDEOS_TITLE = "Reelsift test: two videos"
 CANNOT_TITLE = "Reelsift test: nothing to see"
+THREE_VIDEOS_TITLE = "Reelsift test: three videos"
+DEAD_ENTRY_TITLE = "Reelsift test: one video gone"
 
 LARGE_SIZE = 32 * 1024 * 1024
 LARGE_SEED = 20230304
 CLIP_SECONDS = 3
 SECOND_SECONDS = 2
+THIRD_SECONDS = 1
 
 PICTURES = {
     # path: (lavfi source, width, height)
@@ -67,6 +70,10 @@ PATHS = {
     "second_mp4": "/media/second.mp4",
     "html5": "/html5.html",
     "two_videos": "/two-videos.html",
+    "third_mp4": "/media/third.mp4",
+    "three_videos": "/three-videos.html",
+    "dead_entry": "/dead-entry.html",
+    "members_three_videos": "/members/three-videos.html",
     "nonascii": "/nonascii.html",
     "hls": "/hls/master.m3u8",
     "dash": "/dash/manifest.mpd",
@@ -235,6 +242,8 @@ def generate(www, scratch):
     encode(clip120, "testsrc", 160, 120, CLIP_SECONDS, 440, "60k", ["-movflags", "+faststart"])
     encode(sub("media", "second.mp4"), "smptebars", 160, 120, SECOND_SECONDS, 880, "60k",
            ["-movflags", "+faststart"])
+    encode(sub("media", "third.mp4"), "rgbtestsrc", 160, 120, THIRD_SECONDS, 660, "60k",
+           ["-movflags", "+faststart"])
     sources = {"clip240": clip240, "clip120": clip120}
 
     def codecs_of(path):
@@ -257,6 +266,20 @@ def generate(www, scratch):
         "<h1>Two videos</h1>\n"
         "<video src=\"media/clip.mp4\" controls></video>\n"
         "<video src=\"media/second.mp4\" controls></video>"))
+    # Playlists for downloads of several entries; the second entry of the
+    # dead one names a file the site does not have.
+    write_text(sub("three-videos.html"), html_page(THREE_VIDEOS_TITLE,
+        "<h1>Three videos</h1>\n"
+        "<video src=\"media/clip.mp4\" controls></video>\n"
+        "<video src=\"media/second.mp4\" controls></video>\n"
+        "<video src=\"media/third.mp4\" controls></video>"))
+    write_text(sub("dead-entry.html"), html_page(DEAD_ENTRY_TITLE,
+        "<h1>One video gone</h1>\n"
+        "<video src=\"media/clip.mp4\" controls></video>\n"
+        "<video src=\"media/gone.mp4\" controls></video>\n"
+        "<video src=\"media/second.mp4\" controls></video>"))
+    facts["three_videos_title"] = THREE_VIDEOS_TITLE
+    facts["dead_entry_title"] = DEAD_ENTRY_TITLE
     # The video is announced by Open Graph rather than a <video> element: the
     # engine then keeps the page title as it is, without a " (1)" suffix.
     write_text(sub("nonascii.html"), html_page(NONASCII_TITLE,

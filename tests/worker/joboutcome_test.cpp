@@ -162,11 +162,16 @@ TEST(JobOutcome, ProgressDetailDuringADownloadAndAfterIt)
     std::unique_ptr<Reelsiftlib> worker = makeWorker(102);
     ASSERT_NE(worker, nullptr);
     const qint64 size = siteValue(QStringLiteral("large_size")).toLongLong();
-    // The slow copy trickles at 512 KiB/s: a second of it, then a stop.
+    // The slow copy trickles at 512 KiB/s: a second of it once bytes come
+    // (a slow build takes a while to get there), then a stop.
     std::vector<DownloadProgressDetail> seen;
     runDownload(worker.get(), download(folder.path(), sitePage("large_slow"), QStringLiteral("Large")),
                 [&](Reelsiftlib *running) {
-                    for (int i = 0; i < 30; ++i) {
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (ProgressDetail(running).doneBytes == 0 && waited.elapsed() < 60000)
+                        QThread::msleep(20);
+                    for (int i = 0; i < 20; ++i) {
                         QThread::msleep(50);
                         seen.push_back(ProgressDetail(running));
                     }

@@ -1,7 +1,7 @@
-// GetCommand's steps after the download: the subtitles beside the file, then
+// A download's steps after the download: the subtitles beside the file, then
 // what ffmpeg does to the file, then the names of the files made.
 
-#include "getcommand.h"
+#include "entrydownload.h"
 
 #include "console.h"
 #include "exitcodes.h"
@@ -19,7 +19,7 @@ void warn(const QString &text)
 
 } // namespace
 
-void GetCommand::afterDownload(const QStringList &mediaFiles)
+void EntryDownload::afterDownload(const QStringList &mediaFiles)
 {
     m_mediaFiles = mediaFiles;
     QStringList languages;
@@ -35,21 +35,22 @@ void GetCommand::afterDownload(const QStringList &mediaFiles)
     for (const SubtitleTrack &track : tracks)
         files << subtitleFileName(m_options.outFolder, m_plan.parameter.FileName, track);
     m_fetcher = new SubtitleFetcher(this);
-    connect(m_fetcher, &SubtitleFetcher::finished, this, &GetCommand::onSubtitlesFetched);
+    connect(m_fetcher, &SubtitleFetcher::finished, this, &EntryDownload::onSubtitlesFetched);
     m_fetcher->start(tracks, files, m_options.proxy);
 }
 
-void GetCommand::onSubtitlesFetched()
+void EntryDownload::onSubtitlesFetched()
 {
     for (const QString &failure : m_fetcher->failures())
         warn(failure);
     m_subtitleFiles = m_fetcher->writtenFiles();
     if (m_stopSignals.requested())
-        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_options.outFolder));
+        return finish(ExitStopped, QStringLiteral("stopped; the download is complete in %1").arg(m_options.outFolder),
+                      QStringLiteral("stopped"));
     startFinish();
 }
 
-void GetCommand::startFinish()
+void EntryDownload::startFinish()
 {
     const bool embedsSubtitles = m_options.embedSubs && !m_subtitleFiles.isEmpty();
     if (m_options.audio.isEmpty() && !embedsSubtitles && !m_options.embedMetadata)
@@ -60,7 +61,8 @@ void GetCommand::startFinish()
     }
     if (m_stopSignals.requested())
         return finish(ExitStopped,
-                      QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFiles.constFirst()));
+                      QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFiles.constFirst()),
+                      QStringLiteral("stopped"));
     FinishRequest request;
     request.input = m_mediaFiles.constFirst();
     AudioTarget target;
@@ -82,25 +84,28 @@ void GetCommand::startFinish()
     if (m_options.embedMetadata)
         request.coverFile = m_thumbnail;
     m_finisher = new MediaFinisher(this);
-    connect(m_finisher, &MediaFinisher::finished, this, &GetCommand::onFinished);
+    connect(m_finisher, &MediaFinisher::finished, this, &EntryDownload::onFinished);
     m_finisher->start(m_ffmpeg, m_ffprobe, request);
 }
 
-void GetCommand::onFinished()
+void EntryDownload::onFinished()
 {
     for (const QString &note : m_finisher->notes())
         warn(note);
     if (m_stopSignals.requested() && !m_finisher->succeeded())
         return finish(ExitStopped,
-                      QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFiles.constFirst()));
-    if (!m_finisher->succeeded())
+                      QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFiles.constFirst()),
+                      QStringLiteral("stopped"));
+    if (!m_finisher->succeeded()) {
+        const QString reason = QStringLiteral("ffmpeg could not finish the file: %1").arg(m_finisher->errorText());
         return finish(ExitFailed, QStringLiteral("ffmpeg could not finish %1, which stays as it was: %2")
-                                      .arg(m_mediaFiles.constFirst(), m_finisher->errorText()));
+                                      .arg(m_mediaFiles.constFirst(), m_finisher->errorText()), reason);
+    }
     m_mediaFiles = QStringList{m_finisher->resultFile()};
     report();
 }
 
-void GetCommand::report()
+void EntryDownload::report()
 {
     for (const QString &file : std::as_const(m_mediaFiles))
         Console::out(file + QLatin1Char('\n'));

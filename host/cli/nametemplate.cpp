@@ -1,0 +1,91 @@
+#include "nametemplate.h"
+
+#include "safefilename.h"
+
+#include <QStringList>
+
+namespace {
+
+const QStringList &fieldNames()
+{
+    static const QStringList names{QStringLiteral("title"), QStringLiteral("id"),  QStringLiteral("entry"),
+                                   QStringLiteral("playlist"), QStringLiteral("height"), QStringLiteral("ext"),
+                                   QStringLiteral("date")};
+    return names;
+}
+
+QString known(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("NA") : value;
+}
+
+QString fieldValue(const QString &name, const NameFields &f)
+{
+    if (name == QLatin1String("title"))
+        return known(f.title);
+    if (name == QLatin1String("id"))
+        return known(f.id);
+    if (name == QLatin1String("entry"))
+        return f.entry < 0 ? known({}) : QString::number(f.entry);
+    if (name == QLatin1String("playlist"))
+        return known(f.playlist);
+    if (name == QLatin1String("height"))
+        return f.height <= 0 ? known({}) : QString::number(f.height);
+    if (name == QLatin1String("ext"))
+        return known(f.ext);
+    return known(f.date);
+}
+
+// Calls `literal(text)` and `field(name)` in the template's order; false at
+// a brace that does not enclose a field's name.
+template<typename Literal, typename Field>
+bool walk(const QString &text, Literal literal, Field field)
+{
+    int at = 0;
+    while (at < text.size()) {
+        const int open = text.indexOf(QLatin1Char('{'), at);
+        const int close = text.indexOf(QLatin1Char('}'), at);
+        if (open < 0) {
+            if (close >= 0)
+                return false;
+            literal(text.mid(at));
+            return true;
+        }
+        const int end = text.indexOf(QLatin1Char('}'), open);
+        if (close < open || end < 0 || !fieldNames().contains(text.mid(open + 1, end - open - 1)))
+            return false;
+        literal(text.mid(at, open - at));
+        field(text.mid(open + 1, end - open - 1));
+        at = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+QString checkNameTemplate(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("needs a name template like \"{title} [{id}]\"");
+    if (text.contains(QLatin1Char('/')) || text.contains(QLatin1String("..")))
+        return QStringLiteral("names a file in the download folder: no '/' and no '..', got '%1'").arg(text);
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("needs a template without control characters");
+    }
+    if (!walk(text, [](const QString &) {}, [](const QString &) {}))
+        return QStringLiteral("knows the fields {%1} only, got '%2'")
+            .arg(fieldNames().join(QLatin1String("}, {")), text);
+    return {};
+}
+
+QString expandNameTemplate(const QString &text, const NameFields &fields)
+{
+    const QString extSuffix = QStringLiteral(".{ext}");
+    const QString stem = text.endsWith(extSuffix) && text.size() > extSuffix.size() ? text.chopped(extSuffix.size())
+                                                                                     : text;
+    QString name;
+    walk(stem, [&name](const QString &literal) { name += literal; },
+         [&name, &fields](const QString &field) { name += safeFileName(fieldValue(field, fields)); });
+    return safeFileName(name);
+}
