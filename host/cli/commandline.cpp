@@ -124,6 +124,9 @@ QString checkMediaOptions(const Parser &p, const Options &options)
         return QStringLiteral("--embed-subs needs --subs LANGS");
     if (set(p.embedSubs) && set(p.audio))
         return QStringLiteral("--embed-subs does not go with --audio");
+    return {};
+}
+
 constexpr int kMostJobs = 16;
 
 // A file the user named, from the folder the program started in: the
