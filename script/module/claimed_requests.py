@@ -14,21 +14,47 @@ def _range_start(value):
     return int(match.group(1)) if match else None
 
 
+def _request_copy(request):
+    copy = getattr(request, 'copy', None)
+    if copy is not None:
+        return copy()
+    # An engine older than its own requests hands the standard library's,
+    # which has no copy of its own.
+    twin = type(request)(request.full_url, request.data, dict(request.headers), method=request.get_method())
+    twin.unredirected_hdrs = dict(request.unredirected_hdrs)
+    return twin
+
+
+def _set_header(request, name, value):
+    # The standard library's requests keep their header names capitalized.
+    if hasattr(request, 'add_header'):
+        request.add_header(name, value)
+    else:
+        request.headers[name] = value
+
+
+def _drop_header(request, name):
+    if hasattr(request, 'remove_header'):
+        request.remove_header(name.capitalize())
+    else:
+        request.headers.pop(name, None)
+
+
 def _whole_file_request(request):
-    whole = request.copy()
+    whole = _request_copy(request)
     for name in ('Range', 'If-Range'):
-        whole.headers.pop(name, None)
+        _drop_header(whole, name)
     return whole
 
 
 def _checked_urlopen(ydl, claim, request):
     # The engine keeps one header dictionary for all requests of a file
     # (a range set for one stays on the next), so each request gets its own.
-    request = request.copy()
+    request = _request_copy(request)
     resuming = bool(_range_start(request.headers.get('Range')))
     validator = claim.resume_validator() if resuming else None
     if validator:
-        request.headers['If-Range'] = validator
+        _set_header(request, 'If-Range', validator)
     try:
         response = type(ydl).urlopen(ydl, request)
     except Exception as error:

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from endlessserver import EndlessServer
-from host_test import EXIT_FAILED, EXIT_SUCCESS, RUN_TIMEOUT, HostTestCase
+from host_test import EXIT_FAILED, EXIT_SUCCESS, RUN_TIMEOUT, HostTestCase, engine_at_least
 
 CAP_MESSAGE = "the page is larger than 64 MiB; it is not read"
 # How much more a parse of an endless answer may take at its peak than one of
@@ -76,8 +76,11 @@ class EndlessAnswers(HostTestCase):
             "gzip page": "/endless-gzip.html",
             "manifest": "/endless.m3u8",
             "page with the manifest as its video": "/endless-hls.html",
-            "page compressed twice": "/bomb.html",
         }
+        # Engines before 2023.10.07 undo one content coding only: to them the
+        # page is no page, nothing to cap.
+        if engine_at_least((2023, 10, 7)):
+            cases["page compressed twice"] = "/bomb.html"
         with EndlessServer() as server:
             for name, path in cases.items():
                 with self.subTest(answer=name):

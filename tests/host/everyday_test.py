@@ -13,7 +13,8 @@ import sys
 import unittest
 
 from host_test import (EXIT_FAILED, EXIT_STOPPED, EXIT_SUCCESS, EXIT_USAGE, GROW_TIMEOUT, HOSTILE_TITLE, PARTIAL_BYTES,
-                       PROGRAM, RUN_TIMEOUT, SITE_DIR, HostTestCase, PageServer, program_lines, sha256_of)
+                       PROGRAM, RUN_TIMEOUT, SITE_DIR, HostTestCase, PageServer, engine_at_least, program_lines,
+                       sha256_of)
 from pageserver import SLASHED_TITLE  # noqa: E402
 
 COOKIE_STORES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "site", "cookiestores.py")
@@ -129,8 +130,11 @@ class Cookies(EverydayCase):
         cases = [
             ("file", ["--cookies", self.write_cookies_file("yes")]),
             ("firefox", ["--cookies-from-browser", self.browser_profile("firefox")]),
-            ("chromium", ["--cookies-from-browser", self.browser_profile("chromium")]),
         ]
+        # Chromium's store from version 24 on leads each value with a hash of
+        # its host, which engines before 2024.10.22 do not take off.
+        if engine_at_least((2024, 10, 22)):
+            cases.append(("chromium", ["--cookies-from-browser", self.browser_profile("chromium")]))
         for number, (name, args) in enumerate(cases):
             with self.subTest(cookies=name):
                 out = "out%d" % number

@@ -28,6 +28,16 @@ from enginecommand import engine_command  # noqa: E402
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
 ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")  # the engine packed into the library
+
+
+def engine_at_least(version):
+    """Whether the packed engine is `version` (year, month, day) or newer."""
+    try:
+        with open(os.path.join(ENGINE_DIR, "version.py"), encoding="utf-8") as f:
+            found = re.search(r"^__version__ = '(\d+)\.(\d+)\.(\d+)", f.read(), re.M)
+    except OSError:
+        return True
+    return not found or tuple(int(n) for n in found.groups()) >= tuple(version)
 FFPROBE = "/usr/bin/ffprobe"
 
 RUN_TIMEOUT = 180              # seconds for one run of the program

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -247,7 +248,7 @@ TEST(HostStreams, NothingOfTheLibraryReachesTheHostsStreamsOrSignals)
                                         "download status=2\ndownload status=3\nsigint=default\nfinalized\n")
         << "the host's standard output";
     const QString log = run.log.join(QLatin1Char('\n'));
-    EXPECT_TRUE(log.contains(QLatin1String("engine: ERROR: [generic] missing: Unable to download webpage: HTTP Error 404")))
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("engine: ERROR: \\[generic\\] .*HTTP Error 404"))))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QLatin1String("engine: ffmpeg stand-in on stdout"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QLatin1String("engine: ffmpeg stand-in on stderr"))) << log.toStdString();
