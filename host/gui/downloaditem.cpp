@@ -4,7 +4,9 @@
 #include "downloadtarget.h"
 #include "enginesession.h"
 #include "loginhint.h"
+#include "mediafinisher.h"
 #include "streammerger.h"
+#include "subtitlefetcher.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,8 @@ QString stateText(DownloadItem::State state)
         return DownloadItem::tr("downloading");
     case DownloadItem::State::Merging:
         return DownloadItem::tr("merging");
+    case DownloadItem::State::Finishing:
+        return DownloadItem::tr("making the audio file");
     case DownloadItem::State::Done:
         return DownloadItem::tr("done");
     case DownloadItem::State::Stopped:
@@ -46,6 +50,8 @@ DownloadItem::DownloadItem(const EngineSession &session, Request request, QObjec
 
 QString DownloadItem::resultFile() const
 {
+    if (!m_finishedFile.isEmpty())
+        return m_finishedFile;
     if (!m_plan.mergedFile.isEmpty())
         return m_plan.mergedFile;
     return m_plan.streamFiles.value(0);
@@ -78,19 +84,25 @@ void DownloadItem::start()
         // folder then decides, and a download never writes over what it did
         // not start.
         const Rendition &r = m_request.rendition;
-        if (r.audio && m_request.ffmpeg.isEmpty())
-            return setState(State::Failed, tr("ffmpeg is needed to merge video and audio; set it in the settings"));
+        if ((r.audio || m_request.audio) && m_request.ffmpeg.isEmpty())
+            return setState(State::Failed, tr("ffmpeg is needed to merge video and audio and to make audio files; "
+                                              "set it in the settings"));
+        if (m_request.audio && m_request.ffprobe.isEmpty())
+            return setState(State::Failed, tr("ffprobe is not on PATH; it tells the audio's codec"));
+        // The audio file's name must be free as well.
+        const QStringList made = m_request.audio ? QStringList{audioExtension(*m_request.audio, {})} : QStringList();
         const TargetChoice target =
-            chooseTarget(r, m_request.folder, m_request.name, m_request.proxy, m_request.ffmpeg, true);
+            chooseTarget(r, m_request.folder, m_request.name, m_request.proxy, m_request.ffmpeg, true, {}, made);
         if (!target.busyFile.isEmpty())
             return setState(State::Failed, tr("another download is writing %1").arg(target.busyFile));
         if (target.plan.streamFiles.isEmpty())
             return setState(State::Failed, tr("every name from \"%1\" to \"%1 (99)\" is taken").arg(m_request.name));
         m_plan = target.plan;
     }
-    // When only the merge failed, both streams are complete: merge again.
+    // When only a step after the download failed, the streams are complete:
+    // that step is taken again.
     if (m_streamsComplete)
-        return startMerge();
+        return afterStreams();
     startJob();
 }
 
@@ -120,6 +132,10 @@ void DownloadItem::stop()
         m_job->stop();
     if (m_merger)
         m_merger->stop();
+    if (m_fetcher)
+        m_fetcher->stop();
+    if (m_finisher)
+        m_finisher->stop();
 }
 
 void DownloadItem::onDownloaded()
@@ -140,9 +156,16 @@ void DownloadItem::onDownloaded()
     }
     m_percent = 100;
     m_streamsComplete = true;
-    if (!m_plan.mergedFile.isEmpty())
+    afterStreams();
+}
+
+void DownloadItem::afterStreams()
+{
+    if (!m_plan.mergedFile.isEmpty() && !m_merged)
         return startMerge();
-    setState(State::Done);
+    if (!m_subtitlesFetched)
+        return startSubtitles();
+    startFinish();
 }
 
 void DownloadItem::startMerge()
@@ -168,8 +191,9 @@ void DownloadItem::onMerged()
         return setState(State::Failed, tr("merging failed, the two streams stay: %1").arg(error));
     for (const QString &file : std::as_const(m_plan.streamFiles))
         QFile::remove(file);
+    m_merged = true;
     m_bytes = QFileInfo(m_plan.mergedFile).size();
-    setState(State::Done);
+    afterStreams();
 }
 
 void DownloadItem::setState(State state, const QString &reason)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audioextraction.h"
+#include "documentfacts.h"
 #include "downloadplan.h"
 #include "jobsettings.h"
 #include "renditionchoice.h"
@@ -11,17 +13,20 @@
 
 class DownloadJob;
 class EngineSession;
+class MediaFinisher;
 class StreamMerger;
+class SubtitleFetcher;
 
 // One download as the window shows it: its rendition, the files it writes,
-// the job that fetches them on a worker of its own, the merge of a pair and
-// the figures of its progress. Lives on the GUI thread; the job's reports
+// the job that fetches them on a worker of its own, the merge of a pair, the
+// subtitles fetched beside it, the audio file made of it and the figures of
+// its progress. Lives on the GUI thread; the job's reports
 // arrive as queued signals.
 class DownloadItem : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Waiting, Downloading, Merging, Done, Stopped, Failed };
+    enum class State { Waiting, Downloading, Merging, Finishing, Done, Stopped, Failed };
 
     struct Request {
         QString title;
@@ -31,6 +36,10 @@ public:
         QString proxy;
         QString ffmpeg;
         JobSettings jobSettings;
+        std::optional<AudioTarget> audio; // save the audio alone, as this
+        QString ffprobe;                  // tells the audio's codec
+        QString artist;                   // the audio file's tag
+        QList<SubtitleTrack> subtitles;   // fetched as NAME.LANG.EXT
     };
 
     DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);
@@ -43,11 +52,18 @@ public:
     void stop();
 
     State state() const { return m_state; }
-    bool isActive() const { return m_state == State::Downloading || m_state == State::Merging; }
+    bool isActive() const
+    {
+        return m_state == State::Downloading || m_state == State::Merging || m_state == State::Finishing;
+    }
     bool canStart() const { return m_state == State::Stopped || m_state == State::Failed; }
     const Request &request() const { return m_request; }
-    // The file the user gets: the merged file of a pair, else the stream.
+    // The file the user gets: the audio file made, else the merged file of a
+    // pair, else the stream.
     QString resultFile() const;
+    // The subtitle files written, and why each other asked for is not.
+    const QStringList &subtitleFiles() const { return m_subtitleFiles; }
+    const QStringList &subtitleFailures() const { return m_subtitleFailures; }
     // Why it failed, in words, with the log file's path where it helps.
     QString reason() const { return m_reason; }
 
@@ -69,6 +85,12 @@ private:
     void onDownloaded();
     void startMerge();
     void onMerged();
+    // After the streams: the merge of a pair, the subtitles, the audio file.
+    void afterStreams();
+    void startSubtitles();
+    void onSubtitlesFetched();
+    void startFinish();
+    void onFinished();
     void setState(State state, const QString &reason = {});
     void sample();
 
@@ -77,6 +99,13 @@ private:
     DownloadPlan m_plan;
     DownloadJob *m_job = nullptr;
     StreamMerger *m_merger = nullptr;
+    SubtitleFetcher *m_fetcher = nullptr;
+    MediaFinisher *m_finisher = nullptr;
+    QString m_finishedFile; // the audio file made
+    QStringList m_subtitleFiles;
+    QStringList m_subtitleFailures;
+    bool m_merged = false;
+    bool m_subtitlesFetched = false;
     State m_state = State::Waiting;
     QString m_reason;
     bool m_stopRequested = false;

@@ -1,5 +1,7 @@
 #include "guisettings.h"
 
+#include "qualitypresets.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -19,6 +21,9 @@ GuiSettings loadSettings()
     s.cookiesFile = store.value(QStringLiteral("cookiesFile")).toString();
     s.cookiesBrowser = store.value(QStringLiteral("cookiesBrowser")).toString();
     s.limitRate = store.value(QStringLiteral("limitRate")).toString();
+    s.qualityPreset = store.value(QStringLiteral("qualityPreset"), kBestPreset).toString();
+    if (!isQualityPreset(s.qualityPreset))
+        s.qualityPreset = kBestPreset;
     s.parallelDownloads = qBound(1, store.value(QStringLiteral("parallelDownloads"), 2).toInt(), 8);
     s.checkEngineAtStart = store.value(QStringLiteral("checkEngineAtStart"), false).toBool();
     s.lastEngineCheck =
@@ -38,6 +43,7 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("cookiesFile"), s.cookiesFile);
     store.setValue(QStringLiteral("cookiesBrowser"), s.cookiesBrowser);
     store.setValue(QStringLiteral("limitRate"), s.limitRate);
+    store.setValue(QStringLiteral("qualityPreset"), s.qualityPreset);
     store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
     store.setValue(QStringLiteral("checkEngineAtStart"), s.checkEngineAtStart);
     store.setValue(QStringLiteral("lastEngineCheck"), s.lastEngineCheck.toUTC().toString(Qt::ISODateWithMs));

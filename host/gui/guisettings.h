@@ -17,6 +17,7 @@ struct GuiSettings {
     QString cookiesFile;      // an absolute cookies.txt; empty for none
     QString cookiesBrowser;   // "BROWSER" or "BROWSER:PROFILE"; empty for none
     QString limitRate;        // bytes a second, "500K"; empty for no limit
+    QString qualityPreset = QStringLiteral("best"); // the Quality box's last choice
     int parallelDownloads = 2;
     bool checkEngineAtStart = false; // ask Debian's archive for a newer engine
     QDateTime lastEngineCheck;       // when the program last asked at start; invalid for never

@@ -12,6 +12,7 @@
 #include "offthread.h"
 #include "parserjob.h"
 #include "plaintext.h"
+#include "qualitypresets.h"
 #include "renditiontable.h"
 #include "safefilename.h"
 #include "settingsdialog.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -31,6 +33,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -120,6 +123,8 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
 
     connect(m_videos, &QListWidget::itemSelectionChanged, this, &MainWindow::onVideoSelection);
+    connect(m_renditions->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::onRenditionSelection);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
     m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
     connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
@@ -183,7 +188,9 @@ QWidget *MainWindow::makeDownloadForm()
     grid->addWidget(new QLabel(tr("Folder:"), box), 1, 0);
     grid->addWidget(m_folder, 1, 1);
     grid->addWidget(browse, 1, 2);
-    grid->addWidget(m_download, 0, 3, 2, 1);
+    grid->addWidget(makeQualityBox(box), 0, 3);
+    grid->addWidget(m_download, 1, 3);
+    grid->addWidget(makeSubtitleList(box), 2, 0, 1, 4);
     connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
     connect(m_download, &QPushButton::clicked, this, &MainWindow::download);
     return box;
@@ -208,6 +215,8 @@ void MainWindow::find(const QString &address)
     m_renditions->setRowCount(0);
     m_renditions->setColumnCount(0); // no numbered headers without videos
     m_records.clear();
+    m_facts.clear();
+    showSubtitles(-1);
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
@@ -226,6 +235,7 @@ void MainWindow::find(const QString &address)
 void MainWindow::onFound()
 {
     m_records = m_parser->records();
+    m_facts = readDocumentFacts(m_parser->infoDocument());
     const bool timedOut = m_parser->timedOut();
     const QString timeoutMessage = m_parser->timeoutMessage();
     const QString reason = m_parser->failureReason();
@@ -282,10 +292,13 @@ void MainWindow::onVideoSelection()
     const bool one = rows.size() == 1;
     m_renditions->setEnabled(one);
     m_fileName->setEnabled(one);
+    showSubtitles(one ? rows.first() : -1);
     if (one)
         return showVideo(rows.first());
+    m_fillingTable = true;
     m_renditions->clearContents();
     m_renditions->setRowCount(0);
+    m_fillingTable = false;
     m_fileName->clear();
     m_fileName->setPlaceholderText(rows.isEmpty() ? QString() : tr("each video under its own title"));
     m_download->setEnabled(std::any_of(rows.cbegin(), rows.cend(),
@@ -295,7 +308,9 @@ void MainWindow::onVideoSelection()
 void MainWindow::showVideo(int row)
 {
     const VideoRecord &record = m_records.at(row);
+    m_fillingTable = true;
     showRenditions(m_renditions, record);
+    m_fillingTable = false;
     m_fileName->setText(safeFileName(titleWithoutEntryPrefix(record.title)));
     m_download->setEnabled(!record.formats.isEmpty());
 }
@@ -333,9 +348,16 @@ void MainWindow::download()
         return;
     }
     const VideoRecord &record = m_records.at(rows.first());
-    const std::optional<Rendition> rendition = selectedRendition(m_renditions, record);
-    if (!rendition) {
+    const QString preset = currentPreset();
+    QString error;
+    const std::optional<Rendition> rendition = preset == kTablePreset ? selectedRendition(m_renditions, record)
+                                                                      : presetRendition(preset, record, &error);
+    if (!rendition && preset == kTablePreset) {
         showMessage(tr("Select one rendition, or a video-only and an audio-only one to merge"));
+        return;
+    }
+    if (!rendition) {
+        showMessage(tr("Nothing to download at %1: %2").arg(m_quality->currentText(), error));
         return;
     }
     const QString folder = downloadFolder();
@@ -343,23 +365,25 @@ void MainWindow::download()
         return;
     const QString name = safeFileName(m_fileName->text());
     m_fileName->setText(name);
-    addDownload(record, *rendition, folder, name);
+    addDownload(rows.first(), *rendition, folder, name);
 }
 
 void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
 {
     QStringList skipped;
     int added = 0;
+    // The table shows no video of several: it leaves each to the program's choice.
+    const QString preset = currentPreset() == kTablePreset ? kBestPreset : currentPreset();
     for (int row : rows) {
         const VideoRecord &record = m_records.at(row);
         QString error;
-        const std::optional<Rendition> rendition = chooseRendition(record, -1, &error);
+        const std::optional<Rendition> rendition = presetRendition(preset, record, &error);
         const QString title = titleWithoutEntryPrefix(record.title);
         if (!rendition) {
             skipped << title;
             continue;
         }
-        addDownload(record, *rendition, folder, safeFileName(title));
+        addDownload(row, *rendition, folder, safeFileName(title));
         ++added;
     }
     const QString message = tr("%n download(s) added", nullptr, added);
@@ -367,9 +391,9 @@ void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
                                   : tr("%1; nothing to download in: %2").arg(message, skipped.join(QStringLiteral(", "))));
 }
 
-void MainWindow::addDownload(const VideoRecord &record, const Rendition &rendition, const QString &folder,
-                             const QString &name)
+void MainWindow::addDownload(int row, const Rendition &rendition, const QString &folder, const QString &name)
 {
+    const VideoRecord &record = m_records.at(row);
     QStringList taken;
     for (const DownloadItem *item : m_downloads->items()) {
         if (item->request().folder == folder)
@@ -377,6 +401,10 @@ void MainWindow::addDownload(const VideoRecord &record, const Rendition &renditi
     }
     DownloadItem::Request request{titleWithoutEntryPrefix(record.title), rendition, folder, unusedName(name, taken),
                                   m_settings.proxy, m_settings.ffmpeg, jobSettings(m_settings)};
+    request.audio = presetAudio(currentPreset());
+    request.ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    request.artist = m_facts.value(row).uploader;
+    request.subtitles = tickedSubtitles(row);
     m_downloads->add(new DownloadItem(m_session, std::move(request)));
 }
 

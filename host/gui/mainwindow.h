@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentfacts.h"
 #include "enginecheck.h"
 #include "guisettings.h"
 #include "renditionchoice.h"
@@ -12,6 +13,7 @@ class EngineDialog;
 class EngineSession;
 class LibraryWatch;
 class ParserJob;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,8 +23,10 @@ class ThumbnailLoader;
 
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
-// the downloads. Several videos selected download at once, each in the
-// program's choice of rendition under its own title. Every job runs on a worker of its own and the thumbnails are
+// the downloads. The Quality box picks the rendition of each selected video
+// (or makes an audio file of it), or leaves it to the rendition table; the
+// selected video's subtitles are ticked to be fetched beside it. Several
+// videos selected download at once, each under its own title. Every job runs on a worker of its own and the thumbnails are
 // read off the window's thread; the window only reacts to their signals.
 // What pages, servers and the engine say it shows as plain text. The
 // engine's page and the check at start ask Debian's archive through `engine`.
@@ -53,6 +57,8 @@ private:
     QWidget *makeFinder();
     QWidget *makeVideoList();
     QWidget *makeDownloadForm();
+    QWidget *makeQualityBox(QWidget *parent);
+    QWidget *makeSubtitleList(QWidget *parent);
     void onFound();
     QList<int> selectedVideos() const;
     void onVideoSelection();
@@ -61,7 +67,12 @@ private:
     QString downloadFolder();
     void download();
     void downloadSeveral(const QList<int> &rows, const QString &folder);
-    void addDownload(const VideoRecord &record, const Rendition &rendition, const QString &folder, const QString &name);
+    void addDownload(int row, const Rendition &rendition, const QString &folder, const QString &name);
+    QString currentPreset() const;
+    void onPresetChosen();
+    void onRenditionSelection();
+    void showSubtitles(int row);
+    QList<SubtitleTrack> tickedSubtitles(int row) const;
     void editSettings();
     void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
@@ -75,6 +86,9 @@ private:
     ThumbnailLoader *m_thumbnails = nullptr;
     LibraryWatch *m_libraryWatch = nullptr;
     QList<VideoRecord> m_records;
+    QList<DocumentFacts> m_facts; // one a record, when the document tells them
+    bool m_fillingTable = false; // the window, not the user, selects in the table
+    int m_subtitlesRow = -1;     // the video whose subtitles the list shows
     bool m_closing = false;
 
     QLineEdit *m_address = nullptr;
@@ -83,6 +97,9 @@ private:
     QTableWidget *m_renditions = nullptr;
     QLineEdit *m_fileName = nullptr;
     QLineEdit *m_folder = nullptr;
+    QComboBox *m_quality = nullptr;
+    QListWidget *m_subtitles = nullptr;
+    QLabel *m_subtitlesLabel = nullptr;
     QPushButton *m_download = nullptr;
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;

@@ -112,6 +112,30 @@ QStringList streamTypes(const QString &file)
     return QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The first video stream's frame, "WIDTHxHEIGHT", and every stream's codec.
+QString videoFrame(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0:s=x"), file});
+    if (!probe.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
+}
+
+QStringList streamCodecs(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // Stand-ins for Debian's archive, the one step of an engine check or update
 // that the tests cannot make: as slow as an archive, they answer as the
 // fetch script would. Everything else is the kit's own.
@@ -542,6 +566,127 @@ private Q_SLOTS:
 
     // A record with a second name would make the download write into the
     // other file: the library leaves both alone, and the row says why.
+    // A preset picks for the video what `reelsift get --quality` or
+    // `--audio` would: the largest frame up to the height with the best
+    // audio merged in, or the best audio made into the format's file.
+    void presetsPickTheDownload_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("codecs");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("180p") << QStringLiteral("180") << QStringLiteral("Preset.mp4")
+                              << QStringList{QStringLiteral("aac"), QStringLiteral("h264")} << QStringLiteral("160x120");
+        QTest::newRow("240p") << QStringLiteral("240") << QStringLiteral("Preset.mp4")
+                              << QStringList{QStringLiteral("aac"), QStringLiteral("h264")} << QStringLiteral("320x240");
+        QTest::newRow("audio m4a") << QStringLiteral("audio-m4a") << QStringLiteral("Preset.m4a")
+                                   << QStringList{QStringLiteral("aac")} << QString();
+        QTest::newRow("audio mp3") << QStringLiteral("audio-mp3") << QStringLiteral("Preset.mp3")
+                                   << QStringList{QStringLiteral("mp3")} << QString();
+    }
+
+    void presetsPickTheDownload()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, file);
+        QFETCH(QStringList, codecs);
+        QFETCH(QString, frame);
+        QVERIFY(findAt(page("dash")));
+        auto *quality = child<QComboBox>("quality");
+        QCOMPARE(quality->currentData().toString(), QStringLiteral("best"));
+        QVERIFY(quality->findData(preset) >= 0);
+        quality->setCurrentIndex(quality->findData(preset));
+        DownloadItem *item = clickDownload(QStringLiteral("Preset"));
+        QVERIFY2(item, qPrintable(message()));
+        QVERIFY(waitForEnd(item));
+        QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+        QCOMPARE(item->resultFile(), m_downloadFolder + file);
+        QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files), QStringList{file});
+        QStringList found = streamCodecs(item->resultFile());
+        found.sort();
+        QCOMPARE(found, codecs);
+        QCOMPARE(videoFrame(item->resultFile()), frame);
+        QVERIFY(message().contains(item->resultFile()));
+    }
+
+    // The Quality box keeps its last choice for the next window; selecting
+    // a rendition in the table makes the table the choice.
+    void qualityChoiceIsRemembered()
+    {
+        auto *quality = child<QComboBox>("quality");
+        quality->setCurrentIndex(quality->findData(QStringLiteral("audio-opus")));
+        QCOMPARE(loadSettings().qualityPreset, QStringLiteral("audio-opus"));
+        GuiSettings next = settings();
+        next.qualityPreset = loadSettings().qualityPreset;
+        m_window = std::make_unique<MainWindow>(*m_session, next);
+        m_window->show();
+        QCOMPARE(child<QComboBox>("quality")->currentText(), QStringLiteral("Audio (Opus)"));
+
+        QVERIFY(findAt(page("dash")));
+        QCOMPARE(child<QComboBox>("quality")->currentData().toString(), QStringLiteral("audio-opus"));
+        auto *renditions = child<QTableWidget>("renditions");
+        QTest::mouseClick(renditions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          renditions->visualItemRect(renditions->item(0, 0)).center());
+        QCOMPARE(renditions->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(child<QComboBox>("quality")->currentText(), QStringLiteral("Rendition below"));
+        QCOMPARE(loadSettings().qualityPreset, QStringLiteral("table"));
+        DownloadItem *item = clickDownload(QStringLiteral("Row"));
+        QVERIFY(item);
+        QCOMPARE(item->request().rendition.video.Url, m_window->records().first().formats.first().Url);
+        QVERIFY(!item->request().audio);
+
+        // A stored choice the program does not know is the best.
+        QSettings().setValue(QStringLiteral("qualityPreset"), QStringLiteral("4320"));
+        QCOMPARE(loadSettings().qualityPreset, QStringLiteral("best"));
+    }
+
+    // A video's subtitles show as languages to tick; the ticked ones are
+    // saved beside the file as the site serves them, the others not. A
+    // video without subtitles shows no list.
+    void tickedSubtitlesAreSaved_data()
+    {
+        QTest::addColumn<QStringList>("ticked");
+        QTest::newRow("de") << QStringList{QStringLiteral("de")};
+        QTest::newRow("en and de") << QStringList{QStringLiteral("en"), QStringLiteral("de")};
+        QTest::newRow("none") << QStringList();
+    }
+
+    void tickedSubtitlesAreSaved()
+    {
+        QFETCH(QStringList, ticked);
+        auto *list = child<QListWidget>("subtitles");
+        QVERIFY(findAt(page("dash")));
+        QVERIFY(!list->isVisible());
+        QVERIFY(findAt(page("subtitles")));
+        QVERIFY(list->isVisible());
+        QStringList languages;
+        for (int n = 0; n < list->count(); ++n) {
+            QListWidgetItem *item = list->item(n);
+            QCOMPARE(item->checkState(), Qt::Unchecked);
+            const QString language = item->data(Qt::UserRole).toString();
+            languages << language;
+            if (ticked.contains(language))
+                item->setCheckState(Qt::Checked);
+        }
+        QCOMPARE(languages, (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
+        if (ticked.size() == 1)
+            saveScreenshot(m_window.get(), "gui-subtitles.png");
+        DownloadItem *item = clickDownload(QStringLiteral("Clip"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+        QStringList expected{QFileInfo(item->resultFile()).fileName()};
+        for (const QString &language : ticked) {
+            const QString file = m_downloadFolder + QStringLiteral("Clip.%1.vtt").arg(language);
+            QCOMPARE(sha256(file), sha256(siteText("www") + QStringLiteral("/subtitles/%1.vtt").arg(language)));
+            expected << QFileInfo(file).fileName();
+        }
+        expected.sort();
+        QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(item->subtitleFiles().size(), ticked.size());
+        QVERIFY(item->subtitleFailures().isEmpty());
+    }
+
     void refusalShowsItsReason()
     {
         QVERIFY(findAt(page("html5")));

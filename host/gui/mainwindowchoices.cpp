@@ -1,0 +1,106 @@
+// The window's choices beside Download: the Quality box and the subtitles
+// of the selected video.
+
+#include "mainwindow.h"
+
+#include "qualitypresets.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kSubtitleListHeight = 56;
+
+} // namespace
+
+QWidget *MainWindow::makeQualityBox(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    m_quality = new QComboBox(box);
+    m_quality->setObjectName(QStringLiteral("quality"));
+    for (const QualityPreset &preset : qualityPresets())
+        m_quality->addItem(preset.label, preset.key);
+    m_quality->setCurrentIndex(qMax(0, m_quality->findData(m_settings.qualityPreset)));
+    auto *label = new QLabel(tr("Quality:"), box);
+    label->setBuddy(m_quality);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label);
+    row->addWidget(m_quality);
+    connect(m_quality, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::onPresetChosen);
+    return box;
+}
+
+QWidget *MainWindow::makeSubtitleList(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    m_subtitlesLabel = new QLabel(tr("Subtitles:"), box);
+    m_subtitles = new QListWidget(box);
+    m_subtitles->setObjectName(QStringLiteral("subtitles"));
+    m_subtitles->setFlow(QListView::LeftToRight);
+    m_subtitles->setWrapping(true);
+    m_subtitles->setMaximumHeight(kSubtitleListHeight);
+    m_subtitles->setToolTip(tr("The ticked languages are saved beside the file as NAME.LANGUAGE.EXT"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_subtitlesLabel, 0, Qt::AlignTop);
+    row->addWidget(m_subtitles, 1);
+    box->hide();
+    return box;
+}
+
+QString MainWindow::currentPreset() const
+{
+    return m_quality->currentData().toString();
+}
+
+void MainWindow::onPresetChosen()
+{
+    m_settings.qualityPreset = currentPreset();
+    saveSettings(m_settings);
+}
+
+// A rendition the user selects is the one to download.
+void MainWindow::onRenditionSelection()
+{
+    if (m_fillingTable || m_renditions->selectionModel()->selectedRows().isEmpty())
+        return;
+    m_quality->setCurrentIndex(m_quality->findData(kTablePreset));
+}
+
+// The list shows the languages of video `row`, none ticked; it hides for a
+// video without subtitles, and for none or several selected (-1).
+void MainWindow::showSubtitles(int row)
+{
+    m_subtitles->clear();
+    m_subtitlesRow = row;
+    const QList<SubtitleTrack> tracks = m_facts.value(row).subtitles;
+    for (const SubtitleTrack &track : tracks) {
+        // The page's names, shown as text only.
+        const QString text = track.name.isEmpty() || track.name == track.language
+            ? track.language
+            : QStringLiteral("%1 (%2)").arg(track.language, track.name);
+        auto *item = new QListWidgetItem(text, m_subtitles);
+        item->setData(Qt::UserRole, track.language);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Unchecked);
+    }
+    m_subtitles->parentWidget()->setVisible(!tracks.isEmpty());
+}
+
+QList<SubtitleTrack> MainWindow::tickedSubtitles(int row) const
+{
+    if (row != m_subtitlesRow)
+        return {};
+    QList<SubtitleTrack> ticked;
+    const QList<SubtitleTrack> tracks = m_facts.value(row).subtitles;
+    for (int n = 0; n < m_subtitles->count() && n < tracks.size(); ++n) {
+        if (m_subtitles->item(n)->checkState() == Qt::Checked)
+            ticked << tracks.at(n);
+    }
+    return ticked;
+}
