@@ -28,7 +28,7 @@ QString stateText(DownloadItem::State state)
     case DownloadItem::State::Merging:
         return DownloadItem::tr("merging");
     case DownloadItem::State::Finishing:
-        return DownloadItem::tr("making the audio file");
+        return DownloadItem::tr("finishing");
     case DownloadItem::State::Done:
         return DownloadItem::tr("done");
     case DownloadItem::State::Stopped:
