@@ -65,6 +65,16 @@ QString unusedName(const QString &name, const QStringList &taken)
     return candidate;
 }
 
+// What a finished download made, and the subtitles it could not fetch.
+QString doneMessage(const DownloadItem &item)
+{
+    QStringList parts{MainWindow::tr("Downloaded %1").arg(item.resultFile())};
+    if (!item.subtitleFiles().isEmpty())
+        parts << MainWindow::tr("subtitles: %1").arg(item.subtitleFiles().join(QStringLiteral(", ")));
+    parts << item.subtitleFailures();
+    return parts.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, EngineActions engine, QWidget *parent)
@@ -125,6 +135,8 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     connect(m_videos, &QListWidget::itemSelectionChanged, this, &MainWindow::onVideoSelection);
     connect(m_renditions->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::onRenditionSelection);
+    // A click on the rows the preset shows selected changes no selection.
+    connect(m_renditions, &QTableWidget::itemPressed, this, &MainWindow::onRenditionSelection);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
     m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
     connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
@@ -311,6 +323,7 @@ void MainWindow::showVideo(int row)
     m_fillingTable = true;
     showRenditions(m_renditions, record);
     m_fillingTable = false;
+    showPresetChoice();
     m_fileName->setText(safeFileName(titleWithoutEntryPrefix(record.title)));
     m_download->setEnabled(!record.formats.isEmpty());
 }
@@ -454,7 +467,7 @@ void MainWindow::onDownloadEnded(DownloadItem *item)
     if (item->state() == DownloadItem::State::Failed)
         showMessage(tr("Download of %1 failed: %2").arg(item->request().name, item->reason()));
     else if (item->state() == DownloadItem::State::Done)
-        showMessage(tr("Downloaded %1").arg(item->resultFile()));
+        showMessage(doneMessage(*item));
     // Closing waits for every download's final report.
     if (m_closing && m_downloads->activeCount() == 0)
         close();

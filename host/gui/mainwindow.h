@@ -70,6 +70,7 @@ private:
     void addDownload(int row, const Rendition &rendition, const QString &folder, const QString &name);
     QString currentPreset() const;
     void onPresetChosen();
+    void showPresetChoice();
     void onRenditionSelection();
     void showSubtitles(int row);
     QList<SubtitleTrack> tickedSubtitles(int row) const;

@@ -4,18 +4,13 @@
 #include "mainwindow.h"
 
 #include "qualitypresets.h"
+#include "renditiontable.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
-
-namespace {
-
-constexpr int kSubtitleListHeight = 56;
-
-} // namespace
 
 QWidget *MainWindow::makeQualityBox(QWidget *parent)
 {
@@ -43,7 +38,8 @@ QWidget *MainWindow::makeSubtitleList(QWidget *parent)
     m_subtitles->setObjectName(QStringLiteral("subtitles"));
     m_subtitles->setFlow(QListView::LeftToRight);
     m_subtitles->setWrapping(true);
-    m_subtitles->setMaximumHeight(kSubtitleListHeight);
+    // Room for two lines of languages; more scroll.
+    m_subtitles->setMaximumHeight(m_subtitles->fontMetrics().lineSpacing() * 2 + 12);
     m_subtitles->setToolTip(tr("The ticked languages are saved beside the file as NAME.LANGUAGE.EXT"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +58,24 @@ void MainWindow::onPresetChosen()
 {
     m_settings.qualityPreset = currentPreset();
     saveSettings(m_settings);
+    showPresetChoice();
+}
+
+// The table shows what the preset picks for the one video selected.
+void MainWindow::showPresetChoice()
+{
+    const QList<int> rows = selectedVideos();
+    if (rows.size() != 1 || currentPreset() == kTablePreset)
+        return;
+    const VideoRecord &record = m_records.at(rows.first());
+    QString error;
+    const std::optional<Rendition> rendition = presetRendition(currentPreset(), record, &error);
+    m_fillingTable = true;
+    if (rendition)
+        selectRendition(m_renditions, record, *rendition);
+    else
+        m_renditions->clearSelection();
+    m_fillingTable = false;
 }
 
 // A rendition the user selects is the one to download.

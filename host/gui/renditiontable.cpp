@@ -55,12 +55,19 @@ void showRenditions(QTableWidget *table, const VideoRecord &record)
             table->setItem(row, column, cell);
         }
     }
-    for (int row = 0; row < record.formats.size(); ++row) {
-        if (chosen && isChosen(*chosen, record.formats.at(row)))
+    if (chosen)
+        selectRendition(table, record, *chosen);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void selectRendition(QTableWidget *table, const VideoRecord &record, const Rendition &rendition)
+{
+    table->clearSelection();
+    for (int row = 0; row < record.formats.size() && row < table->rowCount(); ++row) {
+        if (isChosen(rendition, record.formats.at(row)))
             table->selectionModel()->select(table->model()->index(row, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 std::optional<Rendition> selectedRendition(const QTableWidget *table, const VideoRecord &record)

@@ -15,6 +15,7 @@
 #include "libraryrules.h"
 #include "mainwindow.h"
 #include "pageserver.h"
+#include "renditiontable.h"
 #include "safefilename.h"
 #include "settingsdialog.h"
 
@@ -596,8 +597,15 @@ private Q_SLOTS:
         QCOMPARE(quality->currentData().toString(), QStringLiteral("best"));
         QVERIFY(quality->findData(preset) >= 0);
         quality->setCurrentIndex(quality->findData(preset));
+        // The table shows the preset's pick, and the box keeps the preset.
+        const std::optional<Rendition> shown =
+            selectedRendition(child<QTableWidget>("renditions"), m_window->records().first());
+        QCOMPARE(quality->currentData().toString(), preset);
         DownloadItem *item = clickDownload(QStringLiteral("Preset"));
         QVERIFY2(item, qPrintable(message()));
+        QVERIFY(shown);
+        QCOMPARE(shown->video.Url, item->request().rendition.video.Url);
+        QCOMPARE(bool(shown->audio), bool(item->request().rendition.audio));
         QVERIFY(waitForEnd(item));
         QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
         QCOMPARE(item->resultFile(), m_downloadFolder + file);
@@ -685,6 +693,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files, QDir::Name), expected);
         QCOMPARE(item->subtitleFiles().size(), ticked.size());
         QVERIFY(item->subtitleFailures().isEmpty());
+        for (const QString &file : item->subtitleFiles())
+            QVERIFY2(message().contains(file), qPrintable(message()));
     }
 
     void refusalShowsItsReason()
