@@ -13,6 +13,7 @@ stopped on leaving the with-block.
 import http.server
 import threading
 import zlib
+from loopback import LoopbackServer
 
 PIECE = 1024 * 1024  # bytes a chunk carries (before compression)
 HTML_START = b'<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>endless</title></head><body>\n'
@@ -55,7 +56,7 @@ def gzipped(pieces):
     yield compressor.flush()
 
 
-class EndlessServer:
+class EndlessServer(LoopbackServer):
     def __enter__(self):
         stopping = self.stopping = threading.Event()
 
@@ -112,17 +113,8 @@ class EndlessServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
-        self.thread.start()
-        return self
+        return self.serve(Handler)
 
-    def __exit__(self, *_):
+    def __exit__(self, *exc):
         self.stopping.set()
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=10)
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
+        super().__exit__(*exc)

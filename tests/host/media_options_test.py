@@ -15,10 +15,10 @@ import unittest
 
 from host_test import (EXIT_SUCCESS, EXIT_USAGE, FFPROBE, RUN_TIMEOUT, HOSTILE_TITLE, HostTestCase, as_dict,
                        program_lines, sha256_of)
+from loopback import REQUEST_TIMEOUT, LoopbackServer
 
 FFMPEG = "/usr/bin/ffmpeg"
 SUBTITLE_CAP = 16 * 1024 * 1024  # the most a subtitle file may hold
-REQUEST_TIMEOUT = 10
 
 
 class MediaTestCase(HostTestCase):
@@ -62,7 +62,7 @@ class MediaTestCase(HostTestCase):
         return os.path.join(self.work, name)
 
 
-class OwnPages:
+class OwnPages(LoopbackServer):
     """Pages the test site does not have, served on 127.0.0.1 by a thread:
     PATH -> (content type, body bytes, extra headers), or PATH -> a function
     that answers the request itself."""
@@ -97,19 +97,7 @@ class OwnPages:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
-        self.thread.start()
-        return self
-
-    def __exit__(self, *_):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=REQUEST_TIMEOUT)
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
+        return self.serve(Handler)
 
 
 def html(title, body, head=""):

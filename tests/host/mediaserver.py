@@ -17,8 +17,8 @@ import http.server
 import re
 import threading
 import time
+from loopback import REQUEST_TIMEOUT, LoopbackServer
 
-REQUEST_TIMEOUT = 10   # seconds a connection may stay idle
 BLOCK = 64 * 1024      # bytes per write when not paced
 
 
@@ -33,7 +33,7 @@ class Media:
         self.last_modified = email.utils.formatdate(stamp, usegmt=True) if last_modified else None
 
 
-class MediaServer:
+class MediaServer(LoopbackServer):
     def __init__(self, honour_if_range=True):
         self.honour_if_range = honour_if_range
         self._lock = threading.Lock()
@@ -66,9 +66,6 @@ class MediaServer:
     def requests_for(self, path):
         with self._lock:
             return [r for r in self.requests if r[0] == path]
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
 
     def _answer(self, path, range_header, if_range):
         """(status, media, first byte, last byte) for a GET."""
@@ -156,13 +153,4 @@ class MediaServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
-        self.thread.start()
-        return self
-
-    def __exit__(self, *_):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=REQUEST_TIMEOUT)
+        return self.serve(Handler)

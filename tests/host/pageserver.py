@@ -8,7 +8,7 @@ a thread, stopped on leaving the with-block.
 """
 
 import http.server
-import threading
+from loopback import REQUEST_TIMEOUT, LoopbackServer
 
 # A title that would set the window title, clear the screen, turn the text
 # red (an 8-bit CSI) and reverse the rest of the line if printed raw.
@@ -16,7 +16,6 @@ HOSTILE_TITLE = "Evil\x1b]0;pwned\x07\x1b[2J \x9b31mclip\u202egnp.exe"
 # A title that would name a file outside the download folder if taken as a path.
 SLASHED_TITLE = "../../escaped/clip"
 
-REQUEST_TIMEOUT = 10  # seconds a connection may stay idle
 # Page path: (title, path of its video on the media site)
 PAGES = {
     "/hostile.html": (HOSTILE_TITLE, "/media/clip.mp4"),
@@ -26,7 +25,7 @@ PAGES = {
 }
 
 
-class PageServer:
+class PageServer(LoopbackServer):
     def __init__(self, media_base):
         self.media_base = media_base
 
@@ -58,16 +57,4 @@ class PageServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
-        self.thread.start()
-        return self
-
-    def __exit__(self, *_):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=REQUEST_TIMEOUT)
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
+        return self.serve(Handler)
