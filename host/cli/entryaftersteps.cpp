@@ -52,8 +52,8 @@ void EntryDownload::onSubtitlesFetched()
 
 void EntryDownload::startFinish()
 {
-    const bool embedsSubtitles = m_options.embedSubs && !m_subtitleFiles.isEmpty();
-    if (m_options.audio.isEmpty() && !embedsSubtitles && !m_options.embedMetadata)
+    const FinishChoices choices = finishChoices(m_options);
+    if (!finishWanted(choices, m_subtitleFiles))
         return report();
     if (m_mediaFiles.size() != 1) {
         warn(QStringLiteral("the two streams kept by --no-merge get no subtitles or tags put in"));
@@ -63,26 +63,8 @@ void EntryDownload::startFinish()
         return finish(ExitStopped,
                       QStringLiteral("stopped; the download is complete in %1").arg(m_mediaFiles.constFirst()),
                       QStringLiteral("stopped"));
-    FinishRequest request;
-    request.input = m_mediaFiles.constFirst();
-    AudioTarget target;
-    if (readAudioTarget(m_options.audio, &target))
-        request.audio = target;
-    if (m_options.audioKbps > 0)
-        request.audioKbps = m_options.audioKbps;
-    if (embedsSubtitles) {
-        request.subtitleFiles = m_subtitleFiles;
-        // The languages as the files' names have them, cleaned.
-        for (const QString &file : std::as_const(m_subtitleFiles))
-            request.subtitleLanguages << file.section(QLatin1Char('.'), -2, -2);
-    }
-    // An audio file always has its tags; the cover only when asked for.
-    if (m_options.embedMetadata || request.audio) {
-        request.title = m_title;
-        request.artist = m_facts.uploader;
-    }
-    if (m_options.embedMetadata)
-        request.coverFile = m_thumbnail;
+    const FinishRequest request =
+        finishRequest(m_mediaFiles.constFirst(), choices, m_subtitleFiles, {m_title, m_facts.uploader, m_thumbnail});
     m_finisher = new MediaFinisher(this);
     connect(m_finisher, &MediaFinisher::finished, this, &EntryDownload::onFinished);
     m_finisher->start(m_ffmpeg, m_ffprobe, request);

@@ -70,17 +70,20 @@ std::optional<Rendition> chosenRendition(const Options &options, const VideoReco
     return chooseRendition(record, options.format, error);
 }
 
-// The extension of the audio file that --audio makes, where it is known
-// before the download: its name must be free as well.
-QStringList audioFileExtensions(const Options &options)
-{
-    AudioTarget target;
-    if (!readAudioTarget(options.audio, &target) || target == AudioTarget::Keep)
-        return {};
-    return {audioExtension(target, {})};
-}
-
 } // namespace
+
+FinishChoices finishChoices(const Options &options)
+{
+    FinishChoices choices;
+    AudioTarget target;
+    if (readAudioTarget(options.audio, &target))
+        choices.audio = target;
+    if (options.audioKbps > 0)
+        choices.audioKbps = options.audioKbps;
+    choices.embedSubtitles = options.embedSubs;
+    choices.embedMetadata = options.embedMetadata;
+    return choices;
+}
 
 EntryDownload::EntryDownload(const Options &options, const EngineSession &session, const StopSignals &stopSignals,
                              QSet<QString> &claimed, bool showProgress, QObject *parent)
@@ -136,7 +139,7 @@ void EntryDownload::start(const VideoRecord &record, const NameFields &fields, c
     announce(record, *rendition);
     const QString name = fileName(record, *rendition, fields);
     const TargetChoice target = chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg,
-                                             !m_options.noMerge, m_claimed, audioFileExtensions(m_options));
+                                             !m_options.noMerge, m_claimed, finishExtensions(finishChoices(m_options)));
     if (!target.busyFile.isEmpty())
         return finish(ExitFailed, busyMessage(target.busyFile), busyMessage(target.busyFile));
     if (target.plan.streamFiles.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "documentfacts.h"
 #include "downloadplan.h"
+#include "mediafinisher.h"
 #include "nametemplate.h"
 
 #include <QObject>
@@ -24,6 +25,10 @@ struct DownloadResult {
     QString message;
     QString reason;
 };
+
+// What --audio, --audio-quality, --embed-subs and --embed-metadata ask of
+// ffmpeg after the download.
+FinishChoices finishChoices(const Options &options);
 
 // Downloads one rendition of one video and, for a video and audio pair,
 // merges the two files; prints the files it made on standard output.

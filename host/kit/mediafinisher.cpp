@@ -72,6 +72,42 @@ QString threeLetterLanguage(const QString &language)
 
 } // namespace
 
+bool finishWanted(const FinishChoices &choices, const QStringList &subtitleFiles)
+{
+    return choices.audio || choices.embedMetadata || (choices.embedSubtitles && !subtitleFiles.isEmpty());
+}
+
+FinishRequest finishRequest(const QString &input, const FinishChoices &choices, const QStringList &subtitleFiles,
+                            const FinishFacts &facts)
+{
+    FinishRequest request;
+    request.input = input;
+    request.audio = choices.audio;
+    request.audioKbps = choices.audioKbps;
+    if (choices.embedSubtitles && !choices.audio) {
+        request.subtitleFiles = subtitleFiles;
+        // The languages as the files' names have them (NAME.LANG.EXT), cleaned.
+        for (const QString &file : subtitleFiles)
+            request.subtitleLanguages << file.section(QLatin1Char('.'), -2, -2);
+    }
+    if (choices.embedMetadata || choices.audio) {
+        request.title = facts.title;
+        request.artist = facts.artist;
+    }
+    if (choices.embedMetadata)
+        request.coverFile = facts.coverFile;
+    return request;
+}
+
+QStringList finishExtensions(const FinishChoices &choices)
+{
+    // The stream kept as it is takes the extension of its codec, known only
+    // once it is downloaded.
+    if (!choices.audio || *choices.audio == AudioTarget::Keep)
+        return {};
+    return {audioExtension(*choices.audio, {})};
+}
+
 bool containerTakesCover(const QString &ext)
 {
     return coverContainers().contains(ext);

@@ -20,6 +20,33 @@ struct FinishRequest {
     QString artist;
 };
 
+// What the user asks of ffmpeg once a download is complete, in either
+// program.
+struct FinishChoices {
+    std::optional<AudioTarget> audio; // save the audio alone, as this
+    int audioKbps = DefaultAudioKbps;
+    bool embedSubtitles = false; // the subtitles fetched go into the file too
+    bool embedMetadata = false;  // title, uploader and cover go into the file
+};
+
+// What the video's tags and cover are made of.
+struct FinishFacts {
+    QString title;
+    QString artist;
+    QString coverFile; // the thumbnail; empty: none
+};
+
+// Whether the choices need ffmpeg after a download that wrote
+// `subtitleFiles` beside its file.
+bool finishWanted(const FinishChoices &choices, const QStringList &subtitleFiles);
+// The run of ffmpeg on `input` that the choices ask for. An audio file
+// always has its tags; a video gets them, and the cover, only when asked.
+FinishRequest finishRequest(const QString &input, const FinishChoices &choices, const QStringList &subtitleFiles,
+                            const FinishFacts &facts);
+// The extension of the file the choices make where it is known before the
+// download, so that its name is free too; empty when none or not known.
+QStringList finishExtensions(const FinishChoices &choices);
+
 // Whether a file of extension `ext` holds a cover picture, and how it takes
 // subtitles: "mov_text", "copy", or empty for not at all.
 bool containerTakesCover(const QString &ext);
