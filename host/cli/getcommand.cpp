@@ -1,6 +1,6 @@
 #include "getcommand.h"
 
-#include "batchfile.h"
+#include "addresslist.h"
 #include "console.h"
 #include "exitcodes.h"
 #include "stopsignals.h"

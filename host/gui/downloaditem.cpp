@@ -84,13 +84,15 @@ void DownloadItem::start()
         // folder then decides, and a download never writes over what it did
         // not start.
         const Rendition &r = m_request.rendition;
-        if ((r.audio || m_request.audio) && m_request.ffmpeg.isEmpty())
-            return setState(State::Failed, tr("ffmpeg is needed to merge video and audio and to make audio files; "
-                                              "set it in the settings"));
-        if (m_request.audio && m_request.ffprobe.isEmpty())
+        const FinishChoices &finish = m_request.finish;
+        if ((r.audio || finishWanted(finish, {}) || (finish.embedSubtitles && !m_request.subtitles.isEmpty()))
+            && m_request.ffmpeg.isEmpty())
+            return setState(State::Failed, tr("ffmpeg is needed to merge video and audio, to make audio files and "
+                                              "to put subtitles and tags in; set it in the settings"));
+        if (finish.audio && m_request.ffprobe.isEmpty())
             return setState(State::Failed, tr("ffprobe is not on PATH; it tells the audio's codec"));
-        // The audio file's name must be free as well.
-        const QStringList made = m_request.audio ? QStringList{audioExtension(*m_request.audio, {})} : QStringList();
+        // The finished file's name must be free as well.
+        const QStringList made = finishExtensions(finish);
         const TargetChoice target =
             chooseTarget(r, m_request.folder, m_request.name, m_request.proxy, m_request.ffmpeg, true, {}, made);
         if (!target.busyFile.isEmpty())

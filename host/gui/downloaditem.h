@@ -1,9 +1,9 @@
 #pragma once
 
-#include "audioextraction.h"
 #include "documentfacts.h"
 #include "downloadplan.h"
 #include "jobsettings.h"
+#include "mediafinisher.h"
 #include "renditionchoice.h"
 
 #include <QElapsedTimer>
@@ -19,7 +19,8 @@ class SubtitleFetcher;
 
 // One download as the window shows it: its rendition, the files it writes,
 // the job that fetches them on a worker of its own, the merge of a pair, the
-// subtitles fetched beside it, the audio file made of it and the figures of
+// subtitles fetched beside it, what ffmpeg makes of it (an audio file, the
+// subtitles, tags and cover put in) and the figures of
 // its progress. Lives on the GUI thread; the job's reports
 // arrive as queued signals.
 class DownloadItem : public QObject
@@ -36,10 +37,11 @@ public:
         QString proxy;
         QString ffmpeg;
         JobSettings jobSettings;
-        std::optional<AudioTarget> audio; // save the audio alone, as this
-        QString ffprobe;                  // tells the audio's codec
-        QString artist;                   // the audio file's tag
-        QList<SubtitleTrack> subtitles;   // fetched as NAME.LANG.EXT
+        FinishChoices finish;           // what ffmpeg does after the download
+        QString ffprobe;                // tells the audio's codec
+        QString artist;                 // a tag of the file
+        QString cover;                  // the thumbnail, a cover of the file
+        QList<SubtitleTrack> subtitles; // fetched as NAME.LANG.EXT
     };
 
     DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);
@@ -58,12 +60,14 @@ public:
     }
     bool canStart() const { return m_state == State::Stopped || m_state == State::Failed; }
     const Request &request() const { return m_request; }
-    // The file the user gets: the audio file made, else the merged file of a
+    // The file the user gets: the file ffmpeg finished, else the merged file of a
     // pair, else the stream.
     QString resultFile() const;
-    // The subtitle files written, and why each other asked for is not.
+    // The subtitle files written.
     const QStringList &subtitleFiles() const { return m_subtitleFiles; }
-    const QStringList &subtitleFailures() const { return m_subtitleFailures; }
+    // What was asked for and is not done: subtitles not fetched, what the
+    // file's container cannot hold.
+    const QStringList &warnings() const { return m_warnings; }
     // Why it failed, in words, with the log file's path where it helps.
     QString reason() const { return m_reason; }
 
@@ -101,9 +105,9 @@ private:
     StreamMerger *m_merger = nullptr;
     SubtitleFetcher *m_fetcher = nullptr;
     MediaFinisher *m_finisher = nullptr;
-    QString m_finishedFile; // the audio file made
+    QString m_finishedFile; // the file ffmpeg finished
     QStringList m_subtitleFiles;
-    QStringList m_subtitleFailures;
+    QStringList m_warnings;
     bool m_merged = false;
     bool m_subtitlesFetched = false;
     State m_state = State::Waiting;

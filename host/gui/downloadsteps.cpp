@@ -1,5 +1,6 @@
 // A download's steps after its streams are complete and merged: the
-// subtitles beside the file, then the audio file made of it.
+// subtitles beside the file, then what ffmpeg makes of it: the audio file,
+// or the file with the subtitles, tags and cover put in.
 
 #include "downloaditem.h"
 
@@ -27,7 +28,7 @@ void DownloadItem::startSubtitles()
 void DownloadItem::onSubtitlesFetched()
 {
     m_subtitleFiles = m_fetcher->writtenFiles();
-    m_subtitleFailures = m_fetcher->failures();
+    m_warnings = m_fetcher->failures();
     m_fetcher->deleteLater();
     m_fetcher = nullptr;
     // Fetched once: a file written stays, and a resume does not try again
@@ -40,16 +41,13 @@ void DownloadItem::onSubtitlesFetched()
 
 void DownloadItem::startFinish()
 {
-    if (!m_request.audio || !m_finishedFile.isEmpty())
+    if (!finishWanted(m_request.finish, m_subtitleFiles) || !m_finishedFile.isEmpty())
         return setState(State::Done);
     if (m_stopRequested)
         return setState(State::Stopped);
-    FinishRequest request;
-    request.input = m_plan.mergedFile.isEmpty() ? m_plan.streamFiles.value(0) : m_plan.mergedFile;
-    request.audio = m_request.audio;
-    // An audio file always has its tags.
-    request.title = m_request.title;
-    request.artist = m_request.artist;
+    const QString input = m_plan.mergedFile.isEmpty() ? m_plan.streamFiles.value(0) : m_plan.mergedFile;
+    const FinishRequest request = finishRequest(input, m_request.finish, m_subtitleFiles,
+                                                {m_request.title, m_request.artist, m_request.cover});
     delete m_finisher;
     m_finisher = new MediaFinisher(this);
     connect(m_finisher, &MediaFinisher::finished, this, &DownloadItem::onFinished);
@@ -62,12 +60,14 @@ void DownloadItem::onFinished()
     const bool succeeded = m_finisher->succeeded();
     const QString error = m_finisher->errorText();
     const QString result = m_finisher->resultFile();
+    const QStringList notes = m_finisher->notes();
     m_finisher->deleteLater();
     m_finisher = nullptr;
     if (!succeeded && m_stopRequested)
         return setState(State::Stopped);
     if (!succeeded)
-        return setState(State::Failed, tr("ffmpeg could not make the audio file, the download stays: %1").arg(error));
+        return setState(State::Failed, tr("ffmpeg could not finish the file, the download stays: %1").arg(error));
+    m_warnings << notes;
     m_finishedFile = result;
     m_bytes = QFileInfo(result).size();
     setState(State::Done);

@@ -24,6 +24,11 @@ GuiSettings loadSettings()
     s.qualityPreset = store.value(QStringLiteral("qualityPreset"), kBestPreset).toString();
     if (!isQualityPreset(s.qualityPreset))
         s.qualityPreset = kBestPreset;
+    s.audioKbps = readAudioKbps(store.value(QStringLiteral("audioKbps"), DefaultAudioKbps).toString());
+    if (s.audioKbps < 0)
+        s.audioKbps = DefaultAudioKbps;
+    s.embedSubtitles = store.value(QStringLiteral("embedSubtitles"), false).toBool();
+    s.embedMetadata = store.value(QStringLiteral("embedMetadata"), false).toBool();
     s.parallelDownloads = qBound(1, store.value(QStringLiteral("parallelDownloads"), 2).toInt(), 8);
     s.checkEngineAtStart = store.value(QStringLiteral("checkEngineAtStart"), false).toBool();
     s.lastEngineCheck =
@@ -44,6 +49,9 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("cookiesBrowser"), s.cookiesBrowser);
     store.setValue(QStringLiteral("limitRate"), s.limitRate);
     store.setValue(QStringLiteral("qualityPreset"), s.qualityPreset);
+    store.setValue(QStringLiteral("audioKbps"), s.audioKbps);
+    store.setValue(QStringLiteral("embedSubtitles"), s.embedSubtitles);
+    store.setValue(QStringLiteral("embedMetadata"), s.embedMetadata);
     store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
     store.setValue(QStringLiteral("checkEngineAtStart"), s.checkEngineAtStart);
     store.setValue(QStringLiteral("lastEngineCheck"), s.lastEngineCheck.toUTC().toString(Qt::ISODateWithMs));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audioextraction.h"
 #include "hostfolders.h"
 #include "jobsettings.h"
 
@@ -18,6 +19,9 @@ struct GuiSettings {
     QString cookiesBrowser;   // "BROWSER" or "BROWSER:PROFILE"; empty for none
     QString limitRate;        // bytes a second, "500K"; empty for no limit
     QString qualityPreset = QStringLiteral("best"); // the Quality box's last choice
+    int audioKbps = DefaultAudioKbps; // an audio file's bit rate when it is converted
+    bool embedSubtitles = false;      // the ticked subtitles go into the file too
+    bool embedMetadata = false;       // title, uploader and cover go into the file
     int parallelDownloads = 2;
     bool checkEngineAtStart = false; // ask Debian's archive for a newer engine
     QDateTime lastEngineCheck;       // when the program last asked at start; invalid for never

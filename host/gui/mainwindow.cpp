@@ -1,14 +1,16 @@
 #include "mainwindow.h"
 
+#include "batchdialog.h"
+#include "batchfinder.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
 #include "enginedialog.h"
 #include "enginesession.h"
+#include "findfailure.h"
 #include "humanunits.h"
 #include "libraryhome.h"
 #include "libraryrules.h"
 #include "librarywatch.h"
-#include "loginhint.h"
 #include "offthread.h"
 #include "parserjob.h"
 #include "plaintext.h"
@@ -19,6 +21,7 @@
 #include "thumbnailloader.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -71,7 +74,7 @@ QString doneMessage(const DownloadItem &item)
     QStringList parts{MainWindow::tr("Downloaded %1").arg(item.resultFile())};
     if (!item.subtitleFiles().isEmpty())
         parts << MainWindow::tr("subtitles: %1").arg(item.subtitleFiles().join(QStringLiteral(", ")));
-    parts << item.subtitleFailures();
+    parts << item.warnings();
     return parts.join(QStringLiteral("; "));
 }
 
@@ -129,6 +132,8 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_engineNotice->setTextFormat(Qt::PlainText);
     m_engineNotice->hide();
     statusBar()->addPermanentWidget(m_engineNotice);
+    menuBar()->addAction(tr("Download a &list..."), this, &MainWindow::editList)
+        ->setObjectName(QStringLiteral("downloadList"));
     menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
     menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
 
@@ -202,7 +207,8 @@ QWidget *MainWindow::makeDownloadForm()
     grid->addWidget(browse, 1, 2);
     grid->addWidget(makeQualityBox(box), 0, 3);
     grid->addWidget(m_download, 1, 3);
-    grid->addWidget(makeSubtitleList(box), 2, 0, 1, 4);
+    grid->addWidget(makeSubtitleList(box), 2, 0, 1, 3);
+    grid->addWidget(makeMetadataBox(box), 2, 3, Qt::AlignTop);
     connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
     connect(m_download, &QPushButton::clicked, this, &MainWindow::download);
     return box;
@@ -228,7 +234,7 @@ void MainWindow::find(const QString &address)
     m_renditions->setColumnCount(0); // no numbered headers without videos
     m_records.clear();
     m_facts.clear();
-    showSubtitles(-1);
+    showSubtitles({});
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
     connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
@@ -248,20 +254,12 @@ void MainWindow::onFound()
 {
     m_records = m_parser->records();
     m_facts = readDocumentFacts(m_parser->infoDocument());
-    const bool timedOut = m_parser->timedOut();
-    const QString timeoutMessage = m_parser->timeoutMessage();
-    const QString reason = m_parser->failureReason();
-    const QString hint = loginHintSentence(m_parser->outcome());
+    const QString failure =
+        m_records.isEmpty() ? findFailureMessage(m_session, *m_parser, m_address->text()) : QString();
     m_parser->deleteLater();
     m_parser = nullptr;
-    if (m_records.isEmpty() && timedOut) {
-        showMessage(m_session.withLogFile(timeoutMessage));
-        Q_EMIT findFinished();
-        return;
-    }
     if (m_records.isEmpty()) {
-        // The hint goes first: the status bar cuts a long message at its end.
-        showMessage(hint + m_session.withLogFile(tr("No video found at %1").arg(m_address->text()), reason));
+        showMessage(failure);
         Q_EMIT findFinished();
         return;
     }
@@ -304,7 +302,7 @@ void MainWindow::onVideoSelection()
     const bool one = rows.size() == 1;
     m_renditions->setEnabled(one);
     m_fileName->setEnabled(one);
-    showSubtitles(one ? rows.first() : -1);
+    showSubtitles(rows);
     if (one)
         return showVideo(rows.first());
     m_fillingTable = true;
@@ -378,47 +376,136 @@ void MainWindow::download()
         return;
     const QString name = safeFileName(m_fileName->text());
     m_fileName->setText(name);
-    addDownload(rows.first(), *rendition, folder, name);
+    const DocumentFacts facts = m_facts.value(rows.first());
+    QStringList missing;
+    addDownload(record, facts, *rendition, folder, name, chooseSubtitles(facts.subtitles, tickedLanguages(), &missing));
 }
 
 void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
 {
-    QStringList skipped;
-    int added = 0;
-    // The table shows no video of several: it leaves each to the program's choice.
-    const QString preset = currentPreset() == kTablePreset ? kBestPreset : currentPreset();
+    QList<VideoRecord> records;
+    QList<DocumentFacts> facts;
     for (int row : rows) {
-        const VideoRecord &record = m_records.at(row);
-        QString error;
-        const std::optional<Rendition> rendition = presetRendition(preset, record, &error);
-        const QString title = titleWithoutEntryPrefix(record.title);
-        if (!rendition) {
-            skipped << title;
-            continue;
-        }
-        addDownload(row, *rendition, folder, safeFileName(title));
-        ++added;
+        records << m_records.at(row);
+        facts << m_facts.value(row);
     }
+    QStringList skipped;
+    const int added = addPresetDownloads(records, facts, tickedLanguages(), folder, &skipped);
     const QString message = tr("%n download(s) added", nullptr, added);
     showMessage(skipped.isEmpty() ? message
                                   : tr("%1; nothing to download in: %2").arg(message, skipped.join(QStringLiteral(", "))));
 }
 
-void MainWindow::addDownload(int row, const Rendition &rendition, const QString &folder, const QString &name)
+int MainWindow::addPresetDownloads(const QList<VideoRecord> &records, const QList<DocumentFacts> &facts,
+                                   const QStringList &languages, const QString &folder, QStringList *skipped)
 {
-    const VideoRecord &record = m_records.at(row);
+    int added = 0;
+    // The table shows no video of several: it leaves each to the program's choice.
+    const QString preset = currentPreset() == kTablePreset ? kBestPreset : currentPreset();
+    for (int n = 0; n < records.size(); ++n) {
+        const VideoRecord &record = records.at(n);
+        QString error;
+        const std::optional<Rendition> rendition = presetRendition(preset, record, &error);
+        const QString title = titleWithoutEntryPrefix(record.title);
+        if (!rendition) {
+            *skipped << title;
+            continue;
+        }
+        // A video without one of the languages gets the others.
+        const DocumentFacts videoFacts = facts.value(n);
+        QStringList missing;
+        addDownload(record, videoFacts, *rendition, folder, safeFileName(title),
+                    chooseSubtitles(videoFacts.subtitles, languages, &missing));
+        ++added;
+    }
+    return added;
+}
+
+void MainWindow::addDownload(const VideoRecord &record, const DocumentFacts &facts, const Rendition &rendition,
+                             const QString &folder, const QString &name, const QList<SubtitleTrack> &subtitles)
+{
     QStringList taken;
     for (const DownloadItem *item : m_downloads->items()) {
         if (item->request().folder == folder)
             taken << item->request().name;
     }
-    DownloadItem::Request request{titleWithoutEntryPrefix(record.title), rendition, folder, unusedName(name, taken),
-                                  m_settings.proxy, m_settings.ffmpeg, jobSettings(m_settings)};
-    request.audio = presetAudio(currentPreset());
+    DownloadItem::Request request;
+    request.title = titleWithoutEntryPrefix(record.title);
+    request.rendition = rendition;
+    request.folder = folder;
+    request.name = unusedName(name, taken);
+    request.proxy = m_settings.proxy;
+    request.ffmpeg = m_settings.ffmpeg;
+    request.jobSettings = jobSettings(m_settings);
+    request.finish = finishChoices();
     request.ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    request.artist = m_facts.value(row).uploader;
-    request.subtitles = tickedSubtitles(row);
+    request.artist = facts.uploader;
+    request.cover = record.thumbnailPath;
+    request.subtitles = subtitles;
     m_downloads->add(new DownloadItem(m_session, std::move(request)));
+}
+
+void MainWindow::editList()
+{
+    if (m_batch) {
+        showMessage(tr("A list is being found already: %1 of %2 addresses done")
+                        .arg(m_batch->done())
+                        .arg(m_batch->count()));
+        return;
+    }
+    const QString what = tr("The videos at each address are downloaded at the quality \"%1\" into %2, each under "
+                            "its own title.")
+                             .arg(m_quality->currentText(), m_folder->text());
+    BatchDialog dialog(what, this);
+    if (dialog.exec() == QDialog::Accepted)
+        downloadList(dialog.addresses(), dialog.subtitleLanguages());
+}
+
+void MainWindow::downloadList(const QStringList &addresses, const QStringList &subtitleLanguages)
+{
+    if (m_batch || addresses.isEmpty())
+        return;
+    const QString folder = downloadFolder();
+    if (folder.isEmpty())
+        return;
+    m_list = ListTally{folder, subtitleLanguages, 0, {}};
+    const ParserJob::Request request{{}, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds,
+                                     jobSettings(m_settings)};
+    m_batch = new BatchFinder(m_session, request, addresses, this);
+    connect(m_batch, &BatchFinder::found, this, &MainWindow::onListAddressFound);
+    connect(m_batch, &BatchFinder::finished, this, &MainWindow::onListFinished);
+    showMessage(tr("Finding the videos at %n address(es) of the list ...", nullptr, addresses.size()));
+    m_batch->start();
+}
+
+void MainWindow::onListAddressFound(const FoundAddress &found)
+{
+    if (!found.failure.isEmpty()) {
+        m_list.failures << found.failure;
+    } else {
+        QStringList skipped;
+        m_list.added += addPresetDownloads(found.records, found.facts, m_list.languages, m_list.folder, &skipped);
+        for (const QString &title : std::as_const(skipped))
+            m_list.failures << tr("nothing to download in %1").arg(title);
+    }
+    showMessage(tr("List: %1 of %2 addresses found, %n download(s) added", nullptr, m_list.added)
+                    .arg(m_batch->done())
+                    .arg(m_batch->count()));
+}
+
+void MainWindow::onListFinished()
+{
+    const int addresses = m_batch->count();
+    const int done = m_batch->done();
+    m_batch->deleteLater();
+    m_batch = nullptr;
+    QString text = tr("List: %n download(s) added", nullptr, m_list.added);
+    if (done < addresses)
+        text += tr("; stopped after %1 of %2 addresses").arg(done).arg(addresses);
+    if (!m_list.failures.isEmpty())
+        text += QStringLiteral("; ") + m_list.failures.join(QStringLiteral("; "));
+    showMessage(text);
+    Q_EMIT listFinished();
 }
 
 void MainWindow::editSettings()
@@ -491,6 +578,8 @@ void MainWindow::onLibraryChanged()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_batch)
+        m_batch->stop(); // no more downloads are added
     if (m_downloads->activeCount() == 0) {
         if (m_parser)
             m_parser->stop(); // its destructor waits for the worker

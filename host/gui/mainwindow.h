@@ -2,17 +2,20 @@
 
 #include "documentfacts.h"
 #include "enginecheck.h"
+#include "mediafinisher.h"
 #include "guisettings.h"
 #include "renditionchoice.h"
 
 #include <QMainWindow>
 
+class BatchFinder;
 class DownloadItem;
 class DownloadList;
 class EngineDialog;
 class EngineSession;
 class LibraryWatch;
 class ParserJob;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,14 +23,17 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 class ThumbnailLoader;
+struct FoundAddress;
 
 // The window: an address to find videos at, the videos found with their
 // thumbnails, the renditions of the selected one, where to download it, and
 // the downloads. The Quality box picks the rendition of each selected video
 // (or makes an audio file of it), or leaves it to the rendition table; the
-// selected video's subtitles are ticked to be fetched beside it. Several
-// videos selected download at once, each under its own title. Every job runs on a worker of its own and the thumbnails are
-// read off the window's thread; the window only reacts to their signals.
+// selected videos' subtitles are ticked to be fetched beside them, and put
+// into the file with its title and cover when asked. Several videos selected
+// download at once, each under its own title; so do the videos at each
+// address of a list. Every job runs on a worker of its own and the thumbnails
+// are read off the window's thread; the window only reacts to their signals.
 // What pages, servers and the engine say it shows as plain text. The
 // engine's page and the check at start ask Debian's archive through `engine`.
 class MainWindow : public QMainWindow
@@ -43,10 +49,15 @@ public:
     DownloadList *downloads() const { return m_downloads; }
     // The engine's page, shown as the menu shows it.
     EngineDialog *showEngine();
+    // Downloads the videos at each address, as the list dialog does.
+    void downloadList(const QStringList &addresses, const QStringList &subtitleLanguages);
+    BatchFinder *batchFinder() const { return m_batch; }
 
 Q_SIGNALS:
     // A find ended, with or without videos.
     void findFinished();
+    // The find of a list's addresses ended.
+    void listFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +70,7 @@ private:
     QWidget *makeDownloadForm();
     QWidget *makeQualityBox(QWidget *parent);
     QWidget *makeSubtitleList(QWidget *parent);
+    QCheckBox *makeMetadataBox(QWidget *parent);
     void onFound();
     QList<int> selectedVideos() const;
     void onVideoSelection();
@@ -67,13 +79,23 @@ private:
     QString downloadFolder();
     void download();
     void downloadSeveral(const QList<int> &rows, const QString &folder);
-    void addDownload(int row, const Rendition &rendition, const QString &folder, const QString &name);
+    // Each video at the Quality box's choice under its own title, with the
+    // subtitles of `languages` it has; the titles with nothing to download
+    // go to `skipped`. Answers how many were added.
+    int addPresetDownloads(const QList<VideoRecord> &records, const QList<DocumentFacts> &facts,
+                           const QStringList &languages, const QString &folder, QStringList *skipped);
+    void addDownload(const VideoRecord &record, const DocumentFacts &facts, const Rendition &rendition,
+                     const QString &folder, const QString &name, const QList<SubtitleTrack> &subtitles);
+    void editList();
+    void onListAddressFound(const FoundAddress &found);
+    void onListFinished();
     QString currentPreset() const;
+    FinishChoices finishChoices() const;
     void onPresetChosen();
     void showPresetChoice();
     void onRenditionSelection();
-    void showSubtitles(int row);
-    QList<SubtitleTrack> tickedSubtitles(int row) const;
+    void showSubtitles(const QList<int> &rows);
+    QStringList tickedLanguages() const;
     void editSettings();
     void checkEngineIfDue();
     void onDownloadEnded(DownloadItem *item);
@@ -86,10 +108,16 @@ private:
     ParserJob *m_parser = nullptr;
     ThumbnailLoader *m_thumbnails = nullptr;
     LibraryWatch *m_libraryWatch = nullptr;
+    BatchFinder *m_batch = nullptr;
+    struct ListTally {
+        QString folder;
+        QStringList languages;
+        int added = 0;
+        QStringList failures; // addresses without videos, and videos without a rendition
+    } m_list;
     QList<VideoRecord> m_records;
     QList<DocumentFacts> m_facts; // one a record, when the document tells them
     bool m_fillingTable = false; // the window, not the user, selects in the table
-    int m_subtitlesRow = -1;     // the video whose subtitles the list shows
     bool m_closing = false;
 
     QLineEdit *m_address = nullptr;
@@ -101,6 +129,8 @@ private:
     QComboBox *m_quality = nullptr;
     QListWidget *m_subtitles = nullptr;
     QLabel *m_subtitlesLabel = nullptr;
+    QCheckBox *m_embedSubtitles = nullptr;
+    QCheckBox *m_embedMetadata = nullptr;
     QPushButton *m_download = nullptr;
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;

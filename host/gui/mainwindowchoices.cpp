@@ -1,11 +1,12 @@
-// The window's choices beside Download: the Quality box and the subtitles
-// of the selected video.
+// The window's choices beside Download: the Quality box, the subtitles of
+// the selected videos and what goes into the file.
 
 #include "mainwindow.h"
 
 #include "qualitypresets.h"
 #include "renditiontable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,12 +42,45 @@ QWidget *MainWindow::makeSubtitleList(QWidget *parent)
     // Room for two lines of languages; more scroll.
     m_subtitles->setMaximumHeight(m_subtitles->fontMetrics().lineSpacing() * 2 + 12);
     m_subtitles->setToolTip(tr("The ticked languages are saved beside the file as NAME.LANGUAGE.EXT"));
+    m_embedSubtitles = new QCheckBox(tr("Put into the file"), box);
+    m_embedSubtitles->setObjectName(QStringLiteral("embedSubtitles"));
+    m_embedSubtitles->setToolTip(tr("The ticked subtitles go into MP4, MKV and WebM files as well"));
+    m_embedSubtitles->setChecked(m_settings.embedSubtitles);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_subtitlesLabel, 0, Qt::AlignTop);
     row->addWidget(m_subtitles, 1);
+    row->addWidget(m_embedSubtitles, 0, Qt::AlignTop);
+    connect(m_embedSubtitles, &QCheckBox::toggled, this, [this](bool on) {
+        m_settings.embedSubtitles = on;
+        saveSettings(m_settings);
+    });
     box->hide();
     return box;
+}
+
+QCheckBox *MainWindow::makeMetadataBox(QWidget *parent)
+{
+    m_embedMetadata = new QCheckBox(tr("Title and cover into the file"), parent);
+    m_embedMetadata->setObjectName(QStringLiteral("embedMetadata"));
+    m_embedMetadata->setToolTip(tr("Writes the title, the uploader and the thumbnail as cover where the file's "
+                                   "container holds them; audio files always get their title and artist"));
+    m_embedMetadata->setChecked(m_settings.embedMetadata);
+    connect(m_embedMetadata, &QCheckBox::toggled, this, [this](bool on) {
+        m_settings.embedMetadata = on;
+        saveSettings(m_settings);
+    });
+    return m_embedMetadata;
+}
+
+FinishChoices MainWindow::finishChoices() const
+{
+    FinishChoices choices;
+    choices.audio = presetAudio(currentPreset());
+    choices.audioKbps = m_settings.audioKbps;
+    choices.embedSubtitles = m_settings.embedSubtitles;
+    choices.embedMetadata = m_settings.embedMetadata;
+    return choices;
 }
 
 QString MainWindow::currentPreset() const
@@ -86,35 +120,39 @@ void MainWindow::onRenditionSelection()
     m_quality->setCurrentIndex(m_quality->findData(kTablePreset));
 }
 
-// The list shows the languages of video `row`, none ticked; it hides for a
-// video without subtitles, and for none or several selected (-1).
-void MainWindow::showSubtitles(int row)
+// The list shows the languages of the selected videos, each once, none
+// ticked; it hides when none of them has subtitles.
+void MainWindow::showSubtitles(const QList<int> &rows)
 {
     m_subtitles->clear();
-    m_subtitlesRow = row;
-    const QList<SubtitleTrack> tracks = m_facts.value(row).subtitles;
-    for (const SubtitleTrack &track : tracks) {
-        // The page's names, shown as text only.
-        const QString text = track.name.isEmpty() || track.name == track.language
-            ? track.language
-            : QStringLiteral("%1 (%2)").arg(track.language, track.name);
-        auto *item = new QListWidgetItem(text, m_subtitles);
-        item->setData(Qt::UserRole, track.language);
-        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(Qt::Unchecked);
+    QStringList languages;
+    for (int row : rows) {
+        for (const SubtitleTrack &track : m_facts.value(row).subtitles) {
+            if (languages.contains(track.language))
+                continue;
+            languages << track.language;
+            // The page's names, shown as text only.
+            const QString text = track.name.isEmpty() || track.name == track.language
+                ? track.language
+                : QStringLiteral("%1 (%2)").arg(track.language, track.name);
+            auto *item = new QListWidgetItem(text, m_subtitles);
+            item->setData(Qt::UserRole, track.language);
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(Qt::Unchecked);
+        }
     }
-    m_subtitles->parentWidget()->setVisible(!tracks.isEmpty());
+    m_subtitles->setToolTip(rows.size() > 1
+                                ? tr("Each video gets the ticked languages it has, beside it as NAME.LANGUAGE.EXT")
+                                : tr("The ticked languages are saved beside the file as NAME.LANGUAGE.EXT"));
+    m_subtitles->parentWidget()->setVisible(!languages.isEmpty());
 }
 
-QList<SubtitleTrack> MainWindow::tickedSubtitles(int row) const
+QStringList MainWindow::tickedLanguages() const
 {
-    if (row != m_subtitlesRow)
-        return {};
-    QList<SubtitleTrack> ticked;
-    const QList<SubtitleTrack> tracks = m_facts.value(row).subtitles;
-    for (int n = 0; n < m_subtitles->count() && n < tracks.size(); ++n) {
+    QStringList languages;
+    for (int n = 0; n < m_subtitles->count(); ++n) {
         if (m_subtitles->item(n)->checkState() == Qt::Checked)
-            ticked << tracks.at(n);
+            languages << m_subtitles->item(n)->data(Qt::UserRole).toString();
     }
-    return ticked;
+    return languages;
 }

@@ -26,6 +26,7 @@ const QList<QualityPreset> &qualityPresets()
         QList<QualityPreset> list{{kBestPreset, tr("Best")}};
         for (int height : qualityHeights())
             list.append({QString::number(height), QStringLiteral("%1p").arg(height)});
+        list.append({kAudioPrefix + QStringLiteral("keep"), tr("Audio (as it is)")});
         list.append({kAudioPrefix + QStringLiteral("mp3"), tr("Audio (MP3)")});
         list.append({kAudioPrefix + QStringLiteral("m4a"), tr("Audio (M4A)")});
         list.append({kAudioPrefix + QStringLiteral("opus"), tr("Audio (Opus)")});
@@ -44,8 +45,7 @@ bool isQualityPreset(const QString &key)
 std::optional<AudioTarget> presetAudio(const QString &key)
 {
     AudioTarget target;
-    if (!key.startsWith(kAudioPrefix) || !readAudioTarget(key.mid(kAudioPrefix.size()), &target)
-        || target == AudioTarget::Keep)
+    if (!key.startsWith(kAudioPrefix) || !readAudioTarget(key.mid(kAudioPrefix.size()), &target))
         return std::nullopt;
     return target;
 }

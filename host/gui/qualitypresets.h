@@ -9,7 +9,8 @@
 #include <optional>
 
 // The choices of the window's Quality box: the best rendition, the largest
-// frame up to a height, an audio file in one of three formats, or the rows
+// frame up to a height, the audio alone as the site has it or in one of three
+// formats, or the rows
 // selected in the rendition table. Each has a key, kept in the settings.
 struct QualityPreset {
     QString key;

@@ -41,6 +41,13 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     m_parallel->setObjectName(QStringLiteral("parallelDownloads"));
     m_parallel->setRange(1, 8);
     m_parallel->setValue(settings.parallelDownloads);
+    m_audioKbps = new QSpinBox(this);
+    m_audioKbps->setObjectName(QStringLiteral("audioKbps"));
+    m_audioKbps->setRange(MinAudioKbps, MaxAudioKbps);
+    m_audioKbps->setSuffix(tr(" kbit/s"));
+    m_audioKbps->setValue(settings.audioKbps);
+    m_audioKbps->setToolTip(tr("For MP3, M4A and Opus files made of another codec; audio already in the format "
+                               "is copied as it is"));
     m_checkEngine = new QCheckBox(tr("Check for engine updates at start (at most once a day)"), this);
     m_checkEngine->setObjectName(QStringLiteral("checkEngineAtStart"));
     m_checkEngine->setChecked(settings.checkEngineAtStart);
@@ -60,6 +67,7 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     form->addRow(tr("ffmpeg program:"), m_ffmpeg);
     form->addRow(tr("JavaScript runtime:"), m_jsRuntime);
     m_jobOptions = new JobOptionFields(settings, form, this);
+    form->addRow(tr("Audio bit rate:"), m_audioKbps);
     form->addRow(tr("Downloads at once:"), m_parallel);
     form->addRow(m_checkEngine);
     form->addRow(m_error);
@@ -93,6 +101,7 @@ void SettingsDialog::accept()
     m_settings.thumbnailsFolder = folderText(m_thumbnails->text().trimmed());
     m_settings.logFolder = folderText(m_log->text().trimmed());
     m_settings.ffmpeg = m_ffmpeg->text().trimmed();
+    m_settings.audioKbps = m_audioKbps->value();
     m_settings.parallelDownloads = m_parallel->value();
     m_settings.checkEngineAtStart = m_checkEngine->isChecked();
     QDialog::accept();

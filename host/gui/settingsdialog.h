@@ -11,7 +11,7 @@ class QLineEdit;
 class QSpinBox;
 
 // Proxy, folders, ffmpeg, the JavaScript runtime, cookies, the speed limit,
-// how many downloads run at once and whether the program looks for a newer
+// the bit rate of audio files made, how many downloads run at once and whether the program looks for a newer
 // engine at start.
 class SettingsDialog : public QDialog
 {
@@ -34,6 +34,7 @@ private:
     QLineEdit *m_ffmpeg = nullptr;
     QLineEdit *m_jsRuntime = nullptr;
     JobOptionFields *m_jobOptions = nullptr;
+    QSpinBox *m_audioKbps = nullptr;
     QSpinBox *m_parallel = nullptr;
     QCheckBox *m_checkEngine = nullptr;
     QLabel *m_error = nullptr;

@@ -1,4 +1,4 @@
-#include "batchfile.h"
+#include "addresslist.h"
 
 #include <QFile>
 
@@ -10,6 +10,17 @@ namespace {
 constexpr qint64 kMostBytes = 4 * 1024 * 1024;
 
 } // namespace
+
+QStringList addressesOfList(const QString &text)
+{
+    QStringList addresses;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString address = line.trimmed();
+        if (!address.isEmpty() && !address.startsWith(QLatin1Char('#')))
+            addresses << address;
+    }
+    return addresses;
+}
 
 QStringList readBatchFile(const QString &file, QString *error)
 {
@@ -26,12 +37,7 @@ QStringList readBatchFile(const QString &file, QString *error)
         *error = QStringLiteral("the batch file %1 is larger than %2 MiB").arg(shown).arg(kMostBytes >> 20);
         return {};
     }
-    QStringList addresses;
-    for (const QString &line : QString::fromUtf8(data).split(QLatin1Char('\n'))) {
-        const QString address = line.trimmed();
-        if (!address.isEmpty() && !address.startsWith(QLatin1Char('#')))
-            addresses << address;
-    }
+    const QStringList addresses = addressesOfList(QString::fromUtf8(data));
     if (addresses.isEmpty())
         *error = QStringLiteral("the batch file %1 holds no address").arg(shown);
     return addresses;

@@ -2,6 +2,8 @@
 // window's own widgets are clicked and read, the library and the engine do
 // the work, and the files on disk are checked.
 
+#include "batchdialog.h"
+#include "batchfinder.h"
 #include "craftedfiles.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
@@ -29,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -37,6 +40,7 @@
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -135,6 +139,21 @@ QStringList streamCodecs(const QString &file)
     if (!probe.waitForFinished(30000))
         return {};
     return QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// ffprobe's view of a file: its streams (codec, type, bit rate, cover
+// disposition, language) and its title tag.
+QJsonObject probeFile(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,codec_type,bit_rate:stream_disposition=attached_pic"
+                                ":stream_tags=language:format_tags=title"),
+                 QStringLiteral("-of"), QStringLiteral("json"), file});
+    if (!probe.waitForFinished(30000))
+        return {};
+    return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
 }
 
 // Stand-ins for Debian's archive, the one step of an engine check or update
@@ -576,14 +595,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("codecs");
         QTest::addColumn<QString>("frame");
+        QTest::addColumn<int>("kbps"); // the settings' audio bit rate; 0: the default
         QTest::newRow("180p") << QStringLiteral("180") << QStringLiteral("Preset.mp4")
-                              << QStringList{QStringLiteral("aac"), QStringLiteral("h264")} << QStringLiteral("160x120");
+                              << QStringList{QStringLiteral("aac"), QStringLiteral("h264")} << QStringLiteral("160x120")
+                              << 0;
         QTest::newRow("240p") << QStringLiteral("240") << QStringLiteral("Preset.mp4")
-                              << QStringList{QStringLiteral("aac"), QStringLiteral("h264")} << QStringLiteral("320x240");
+                              << QStringList{QStringLiteral("aac"), QStringLiteral("h264")} << QStringLiteral("320x240")
+                              << 0;
+        QTest::newRow("audio as it is") << QStringLiteral("audio-keep") << QStringLiteral("Preset.m4a")
+                                        << QStringList{QStringLiteral("aac")} << QString() << 0;
         QTest::newRow("audio m4a") << QStringLiteral("audio-m4a") << QStringLiteral("Preset.m4a")
-                                   << QStringList{QStringLiteral("aac")} << QString();
+                                   << QStringList{QStringLiteral("aac")} << QString() << 0;
         QTest::newRow("audio mp3") << QStringLiteral("audio-mp3") << QStringLiteral("Preset.mp3")
-                                   << QStringList{QStringLiteral("mp3")} << QString();
+                                   << QStringList{QStringLiteral("mp3")} << QString() << 0;
+        QTest::newRow("audio mp3 at 64 kbit/s") << QStringLiteral("audio-mp3") << QStringLiteral("Preset.mp3")
+                                                << QStringList{QStringLiteral("mp3")} << QString() << 64;
     }
 
     void presetsPickTheDownload()
@@ -592,6 +618,16 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QStringList, codecs);
         QFETCH(QString, frame);
+        QFETCH(int, kbps);
+        if (kbps > 0) {
+            // The bit rate as the settings dialog keeps it.
+            SettingsDialog dialog(settings());
+            dialog.findChild<QSpinBox *>(QStringLiteral("audioKbps"))->setValue(kbps);
+            dialog.accept();
+            QCOMPARE(dialog.settings().audioKbps, kbps);
+            m_window = std::make_unique<MainWindow>(*m_session, dialog.settings());
+            m_window->show();
+        }
         QVERIFY(findAt(page("dash")));
         auto *quality = child<QComboBox>("quality");
         QCOMPARE(quality->currentData().toString(), QStringLiteral("best"));
@@ -615,6 +651,10 @@ private Q_SLOTS:
         QCOMPARE(found, codecs);
         QCOMPARE(videoFrame(item->resultFile()), frame);
         QVERIFY(message().contains(item->resultFile()));
+        if (kbps > 0) {
+            const QJsonObject stream = probeFile(item->resultFile()).value(QStringLiteral("streams")).toArray().at(0).toObject();
+            QCOMPARE(stream.value(QStringLiteral("bit_rate")).toString(), QString::number(kbps * 1000));
+        }
     }
 
     // The Quality box keeps its last choice for the next window; selecting
@@ -641,7 +681,7 @@ private Q_SLOTS:
         DownloadItem *item = clickDownload(QStringLiteral("Row"));
         QVERIFY(item);
         QCOMPARE(item->request().rendition.video.Url, m_window->records().first().formats.first().Url);
-        QVERIFY(!item->request().audio);
+        QVERIFY(!item->request().finish.audio);
 
         // A stored choice the program does not know is the best.
         QSettings().setValue(QStringLiteral("qualityPreset"), QStringLiteral("4320"));
@@ -692,9 +732,162 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files, QDir::Name), expected);
         QCOMPARE(item->subtitleFiles().size(), ticked.size());
-        QVERIFY(item->subtitleFailures().isEmpty());
+        QVERIFY(item->warnings().isEmpty());
         for (const QString &file : item->subtitleFiles())
             QVERIFY2(message().contains(file), qPrintable(message()));
+    }
+
+    // The two boxes put the ticked subtitles, and the title and the poster
+    // as cover, into the file; they keep their state for the next window.
+    // The subtitle files stay beside it.
+    void embeddedSubtitlesAndMetadata_data()
+    {
+        QTest::addColumn<QString>("pageKey");
+        QTest::addColumn<bool>("subtitles");
+        QTest::addColumn<bool>("metadata");
+        QTest::newRow("subtitles") << QStringLiteral("subtitles") << true << false;
+        QTest::newRow("title and cover") << QStringLiteral("html5") << false << true;
+        QTest::newRow("both") << QStringLiteral("subtitles") << true << true;
+    }
+
+    void embeddedSubtitlesAndMetadata()
+    {
+        QFETCH(QString, pageKey);
+        QFETCH(bool, subtitles);
+        QFETCH(bool, metadata);
+        QVERIFY(findAt(page(qPrintable(pageKey))));
+        auto *list = child<QListWidget>("subtitles");
+        for (int n = 0; n < list->count(); ++n)
+            list->item(n)->setCheckState(Qt::Checked);
+        child<QCheckBox>("embedSubtitles")->setChecked(subtitles);
+        child<QCheckBox>("embedMetadata")->setChecked(metadata);
+        QCOMPARE(loadSettings().embedSubtitles, subtitles);
+        QCOMPARE(loadSettings().embedMetadata, metadata);
+        DownloadItem *item = clickDownload(QStringLiteral("Embedded"));
+        QVERIFY(item);
+        QVERIFY(waitForEnd(item));
+        QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+        QCOMPARE(item->resultFile(), m_downloadFolder + QStringLiteral("Embedded.mp4"));
+        const QJsonObject probe = probeFile(item->resultFile());
+        QStringList languages;
+        int covers = 0;
+        for (const QJsonValue &value : probe.value(QStringLiteral("streams")).toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("subtitle"))
+                languages << stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("language")).toString();
+            covers += stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt();
+        }
+        QCOMPARE(languages, (subtitles ? QStringList{QStringLiteral("deu"), QStringLiteral("eng")} : QStringList()));
+        // The subtitles page has no poster to be a cover.
+        QCOMPARE(covers, metadata && pageKey == QLatin1String("html5") ? 1 : 0);
+        const QString title = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject()
+                                  .value(QStringLiteral("title")).toString();
+        QCOMPARE(title, metadata ? m_window->records().first().title : QString());
+        QStringList files = QDir(m_downloadFolder).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 1 + item->subtitleFiles().size());
+        QCOMPARE(item->subtitleFiles().size(), pageKey == QLatin1String("subtitles") ? 2 : 0);
+
+        m_window = std::make_unique<MainWindow>(*m_session, loadSettings());
+        QCOMPARE(child<QCheckBox>("embedSubtitles")->isChecked(), subtitles);
+        QCOMPARE(child<QCheckBox>("embedMetadata")->isChecked(), metadata);
+    }
+
+    // Several videos selected show their languages once each; every video
+    // gets the ticked ones it has.
+    void severalVideosGetTheirSubtitles()
+    {
+        m_window->downloads()->setParallel(2);
+        QVERIFY(findAt(page("subtitled_two")));
+        auto *videos = child<QListWidget>("videos");
+        QCOMPARE(videos->count(), 2);
+        auto *list = child<QListWidget>("subtitles");
+        const auto languages = [list] {
+            QStringList shown;
+            for (int n = 0; n < list->count(); ++n)
+                shown << list->item(n)->data(Qt::UserRole).toString();
+            return shown;
+        };
+        QCOMPARE(languages(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
+        QTest::mouseClick(child<QPushButton>("selectAll"), Qt::LeftButton);
+        QCOMPARE(languages(), (QStringList{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr")}));
+        for (int n = 0; n < list->count(); ++n) {
+            if (list->item(n)->data(Qt::UserRole).toString() != QLatin1String("de"))
+                list->item(n)->setCheckState(Qt::Checked);
+        }
+        QTest::mouseClick(child<QPushButton>("download"), Qt::LeftButton);
+        const QList<DownloadItem *> items = m_window->downloads()->items();
+        QCOMPARE(items.size(), 2);
+        const QList<QStringList> expected{{QStringLiteral("en")}, {QStringLiteral("en"), QStringLiteral("fr")}};
+        for (int n = 0; n < 2; ++n) {
+            DownloadItem *item = items.at(n);
+            QVERIFY(waitForEnd(item));
+            QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+            QStringList written;
+            for (const QString &language : expected.at(n)) {
+                const QString file = m_downloadFolder + item->request().name + QStringLiteral(".%1.vtt").arg(language);
+                QCOMPARE(sha256(file), sha256(siteText("www") + QStringLiteral("/subtitles/%1.vtt").arg(language)));
+                written << file;
+            }
+            QCOMPARE(item->subtitleFiles(), written);
+        }
+        QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files).size(), 2 + 3);
+    }
+
+    // A list of addresses, typed or read from a file, downloads every video
+    // at each at the Quality box's choice; an address without videos is
+    // named in the summary and does not stop the others.
+    void listDownloadsEveryAddress()
+    {
+        const QString listFile = m_work.path() + QStringLiteral("/addresses.txt");
+        QFile list(listFile);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(QStringLiteral("# to watch\n%1\n\n   %2  \n%3\n")
+                       .arg(page("html5"), page("three_videos"), page("missing_page"))
+                       .toUtf8());
+        list.close();
+        BatchDialog dialog(QStringLiteral("where"), m_window.get());
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("error"))->text(), QStringLiteral("The list holds no address."));
+        dialog.openFile(listFile);
+        QCOMPARE(dialog.findChild<QPlainTextEdit *>(QStringLiteral("addresses"))->toPlainText().split(QLatin1Char('\n')),
+                 (QStringList{page("html5"), page("three_videos"), page("missing_page")}));
+        auto *languages = dialog.findChild<QLineEdit *>(QStringLiteral("subtitleLanguages"));
+        languages->setText(QStringLiteral("en;rm -rf"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        languages->setText(QStringLiteral("all"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.subtitleLanguages(), QStringList{QStringLiteral("all")});
+        QVERIFY(m_window->findChild<QAction *>(QStringLiteral("downloadList")));
+
+        m_window->downloads()->setParallel(4);
+        QSignalSpy finished(m_window.get(), &MainWindow::listFinished);
+        m_window->downloadList(dialog.addresses(), dialog.subtitleLanguages());
+        QVERIFY(finished.wait(kFindTimeoutMs));
+        QVERIFY(!m_window->batchFinder());
+        const QList<DownloadItem *> items = m_window->downloads()->items();
+        QCOMPARE(items.size(), 4);
+        QVERIFY2(message().startsWith(QStringLiteral("List: 4 download(s) added; ")), qPrintable(message()));
+        QVERIFY2(message().contains(QStringLiteral("No video found at %1").arg(page("missing_page"))), qPrintable(message()));
+        QVERIFY2(message().contains(QStringLiteral("404")), qPrintable(message()));
+        QSet<QString> names;
+        for (DownloadItem *item : items) {
+            QVERIFY(waitForEnd(item));
+            QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+            QCOMPARE(sha256(item->resultFile()), sha256(servedFile(item->request().rendition.video.Url)));
+            names << item->request().name;
+        }
+        QCOMPARE(names.size(), 4);
+        const auto named = [&names](const char *titleKey) {
+            return std::count_if(names.cbegin(), names.cend(), [titleKey](const QString &name) {
+                return name.startsWith(safeFileName(siteText(titleKey)));
+            });
+        };
+        QCOMPARE(named("html5_title"), 1);
+        QCOMPARE(named("three_videos_title"), 3);
+        QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files).size(), 4);
     }
 
     void refusalShowsItsReason()

@@ -94,6 +94,7 @@ PATHS = {
     "needs_header": "/needs-header/media/clip.mp4",
     "members": "/members/html5.html",
     "subtitles": "/subtitles.html",
+    "subtitled_two": "/subtitled-two.html",
 }
 
 
@@ -257,6 +258,17 @@ def generate(www, scratch):
         "<video src=\"media/clip.mp4\" controls>\n"
         "<track kind=\"subtitles\" src=\"subtitles/en.vtt\" srclang=\"en\" label=\"English\">\n"
         "<track kind=\"subtitles\" src=\"subtitles/de.vtt\" srclang=\"de\" label=\"Deutsch\">\n"
+        "</video>"))
+    # Two videos with languages of their own and one in common.
+    write_text(sub("subtitles/fr.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000\nBonjour\n")
+    write_text(sub("subtitled-two.html"), html_page("Two subtitled clips",
+        "<video src=\"media/clip.mp4\" controls>\n"
+        "<track kind=\"subtitles\" src=\"subtitles/en.vtt\" srclang=\"en\" label=\"English\">\n"
+        "<track kind=\"subtitles\" src=\"subtitles/de.vtt\" srclang=\"de\" label=\"Deutsch\">\n"
+        "</video>\n"
+        "<video src=\"media/second.mp4\" controls>\n"
+        "<track kind=\"subtitles\" src=\"subtitles/fr.vtt\" srclang=\"fr\" label=\"Fran\u00e7ais\">\n"
+        "<track kind=\"subtitles\" src=\"subtitles/en.vtt\" srclang=\"en\" label=\"English\">\n"
         "</video>"))
     write_text(sub("html5.html"), html_page(HTML5_TITLE,
         "<h1>One video</h1>\n"
