@@ -110,13 +110,13 @@ void EntryDownload::stop()
         m_finisher->stop();
 }
 
-QString EntryDownload::fileName(const VideoRecord &record, const Rendition &rendition, NameFields fields) const
+QString EntryDownload::fileName(const Rendition &rendition, NameFields fields) const
 {
     // The name given is cut to fit as a title is.
     if (!m_options.name.isEmpty())
         return safeFileName(m_options.name);
     if (m_options.outputTemplate.isEmpty())
-        return safeFileName(record.title);
+        return safeFileName(fields.title);
     fields.height = rendition.video.Height;
     fields.ext = rendition.audio && !m_options.noMerge ? mergedExtension(rendition.video.Ext, rendition.audio->Ext)
                                                         : rendition.video.Ext;
@@ -127,7 +127,7 @@ void EntryDownload::start(const VideoRecord &record, const NameFields &fields, c
 {
     m_url = record.url;
     m_facts = facts;
-    m_title = record.title;
+    m_title = fields.title;
     m_thumbnail = record.thumbnailPath;
     QString error;
     const std::optional<Rendition> rendition = chosenRendition(m_options, record, &error);
@@ -137,7 +137,7 @@ void EntryDownload::start(const VideoRecord &record, const NameFields &fields, c
         return finish(ExitFailed, error, error);
 
     announce(record, *rendition);
-    const QString name = fileName(record, *rendition, fields);
+    const QString name = fileName(*rendition, fields);
     const TargetChoice target = chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg,
                                              !m_options.noMerge, m_claimed, finishExtensions(finishChoices(m_options)));
     if (!target.busyFile.isEmpty())

@@ -52,7 +52,7 @@ Q_SIGNALS:
 private:
     // What keeps the download from starting, or an empty text.
     QString missingPrerequisite(const Rendition &rendition) const;
-    QString fileName(const VideoRecord &record, const Rendition &rendition, NameFields fields) const;
+    QString fileName(const Rendition &rendition, NameFields fields) const;
     void startDownload();
     void onDownloaded();
     void startMerge();

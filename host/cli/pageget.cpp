@@ -3,6 +3,7 @@
 #include "enginesession.h"
 #include "entrylist.h"
 #include "exitcodes.h"
+#include "libraryrules.h"
 #include "pageparse.h"
 #include "parserjob.h"
 #include "stopsignals.h"
@@ -27,7 +28,8 @@ NameFields fieldsOf(const QJsonObject &video, const QString &playlist, int entry
 
 // The fields of each of `count` videos from the engine's document: a
 // playlist's entries, or the one video. The record's own title wins, as it
-// names the file without a template too.
+// names the file without a template too, without the library's mark of a
+// playlist entry: {entry} numbers the entries.
 QVector<NameFields> nameFields(const QByteArray &document, const QList<VideoRecord> &records)
 {
     const QJsonObject top = QJsonDocument::fromJson(document).object();
@@ -39,7 +41,7 @@ QVector<NameFields> nameFields(const QByteArray &document, const QList<VideoReco
     for (int i = 0; i < records.size(); ++i) {
         const QJsonObject video = !playlist ? top : i < entries.size() ? entries.at(i).toObject() : QJsonObject();
         NameFields f = fieldsOf(video, playlistTitle, i);
-        f.title = records.at(i).title;
+        f.title = titleWithoutEntryPrefix(records.at(i).title);
         fields << f;
     }
     return fields;

@@ -50,7 +50,7 @@ class EverydayCase(HostTestCase):
         return lines[-1]
 
     def entry_name(self, key, n):
-        return "PT(%d)%s (%d).mp4" % (n, self.site[key + "_title"], n + 1)
+        return "%s (%d).mp4" % (self.site[key + "_title"], n + 1)
 
 
 class Playlists(EverydayCase):

@@ -454,7 +454,7 @@ class Get(HostTestCase):
             ("clip_mp4", [], "clip.mp4", self.www("media", "clip.mp4")),
             ("html5", [], site["html5_title"] + " (1).mp4", self.www("media", "clip.mp4")),
             ("nonascii", [], site["nonascii_title"] + ".mp4", self.www("media", "clip.mp4")),
-            ("two_videos", ["--entry", "1"], "PT(1)%s (2).mp4" % site["two_videos_title"],
+            ("two_videos", ["--entry", "1"], "%s (2).mp4" % site["two_videos_title"],
              self.www("media", "second.mp4")),
             ("dash", ["--format", str(dash_numbers["video-120.mp4"]), "--name", "small"], "small.mp4",
              self.www("dash", "video-120.mp4")),
