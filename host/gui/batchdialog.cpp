@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@ BatchDialog::BatchDialog(const QString &what, QWidget *parent)
     m_addresses->setObjectName(QStringLiteral("addresses"));
     m_addresses->setPlaceholderText(tr("One address a line; lines starting with # are skipped"));
     m_addresses->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_addresses->setTabChangesFocus(true);
     auto *open = new QPushButton(tr("Open file..."), this);
     open->setObjectName(QStringLiteral("openFile"));
     m_subtitles = new QLineEdit(this);
@@ -39,7 +41,10 @@ BatchDialog::BatchDialog(const QString &what, QWidget *parent)
 
     auto *form = new QFormLayout(this);
     form->addRow(tr("Addresses:"), m_addresses);
-    form->addRow(QString(), open);
+    auto *openRow = new QHBoxLayout;
+    openRow->addStretch(1);
+    openRow->addWidget(open);
+    form->addRow(openRow);
     form->addRow(tr("Subtitles:"), m_subtitles);
     form->addRow(note);
     form->addRow(m_error);

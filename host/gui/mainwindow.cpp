@@ -505,7 +505,24 @@ void MainWindow::onListFinished()
     if (!m_list.failures.isEmpty())
         text += QStringLiteral("; ") + m_list.failures.join(QStringLiteral("; "));
     showMessage(text);
+    // The downloads' own messages soon take the status bar: what the list
+    // could not download stays in a box of its own until the user closes it.
+    if (!m_list.failures.isEmpty() && !m_closing)
+        showListFailures(m_list.failures);
     Q_EMIT listFinished();
+}
+
+void MainWindow::showListFailures(const QStringList &failures)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Download a list"), {}, QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("listFailures"));
+    // The servers' reasons, shown as text only.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(tr("%n of the list could not be downloaded:", nullptr, failures.size()) + QStringLiteral("\n\n")
+                 + failures.join(QStringLiteral("\n\n")));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void MainWindow::editSettings()

@@ -89,6 +89,7 @@ private:
     void editList();
     void onListAddressFound(const FoundAddress &found);
     void onListFinished();
+    void showListFailures(const QStringList &failures);
     QString currentPreset() const;
     FinishChoices finishChoices() const;
     void onPresetChosen();

@@ -872,6 +872,12 @@ private Q_SLOTS:
         QVERIFY2(message().startsWith(QStringLiteral("List: 4 download(s) added; ")), qPrintable(message()));
         QVERIFY2(message().contains(QStringLiteral("No video found at %1").arg(page("missing_page"))), qPrintable(message()));
         QVERIFY2(message().contains(QStringLiteral("404")), qPrintable(message()));
+        // What stays once the downloads' messages have taken the status bar.
+        auto *failures = m_window->findChild<QMessageBox *>(QStringLiteral("listFailures"));
+        QVERIFY(failures && failures->isVisible());
+        QVERIFY2(failures->text().contains(QStringLiteral("\n\nNo video found at %1").arg(page("missing_page"))),
+                 qPrintable(failures->text()));
+        QCOMPARE(failures->textFormat(), Qt::PlainText);
         QSet<QString> names;
         for (DownloadItem *item : items) {
             QVERIFY(waitForEnd(item));
