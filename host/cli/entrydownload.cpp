@@ -50,11 +50,11 @@ QString busyMessage(const QString &file)
     return QStringLiteral("another download is writing %1; this one leaves it alone").arg(file);
 }
 
-void announce(const VideoRecord &record, const Rendition &rendition)
+void announce(const QString &title, const Rendition &rendition)
 {
     const QString audio = rendition.audio ? QStringLiteral(" + audio %1").arg(rendition.audio->Ext) : QString();
     Console::err(printableText(QStringLiteral("Downloading \"%1\" (%2 %3%4)")
-                                   .arg(record.title, rendition.video.Label, rendition.video.Ext, audio))
+                                   .arg(title, rendition.video.Label, rendition.video.Ext, audio))
                  + QLatin1Char('\n'));
 }
 
@@ -136,7 +136,7 @@ void EntryDownload::start(const VideoRecord &record, const NameFields &fields, c
     if (error = missingPrerequisite(*rendition); !error.isEmpty())
         return finish(ExitFailed, error, error);
 
-    announce(record, *rendition);
+    announce(fields.title, *rendition);
     const QString name = fileName(*rendition, fields);
     const TargetChoice target = chooseTarget(*rendition, m_options.outFolder, name, m_options.proxy, m_ffmpeg,
                                              !m_options.noMerge, m_claimed, finishExtensions(finishChoices(m_options)));
