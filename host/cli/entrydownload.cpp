@@ -117,10 +117,7 @@ QString EntryDownload::fileName(const Rendition &rendition, NameFields fields) c
         return safeFileName(m_options.name);
     if (m_options.outputTemplate.isEmpty())
         return safeFileName(fields.title);
-    fields.height = rendition.video.Height;
-    fields.ext = rendition.audio && !m_options.noMerge ? mergedExtension(rendition.video.Ext, rendition.audio->Ext)
-                                                        : rendition.video.Ext;
-    return expandNameTemplate(m_options.outputTemplate, fields);
+    return renditionName(m_options.outputTemplate, fields, rendition, !m_options.noMerge);
 }
 
 void EntryDownload::start(const VideoRecord &record, const NameFields &fields, const DocumentFacts &facts)

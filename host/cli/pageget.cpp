@@ -3,51 +3,9 @@
 #include "enginesession.h"
 #include "entrylist.h"
 #include "exitcodes.h"
-#include "libraryrules.h"
 #include "pageparse.h"
 #include "parserjob.h"
 #include "stopsignals.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-namespace {
-
-NameFields fieldsOf(const QJsonObject &video, const QString &playlist, int entry)
-{
-    NameFields fields;
-    fields.title = video.value(QLatin1String("title")).toString();
-    const QJsonValue id = video.value(QLatin1String("id"));
-    fields.id = id.isDouble() ? QString::number(id.toDouble(), 'f', 0) : id.toString();
-    fields.date = video.value(QLatin1String("upload_date")).toString();
-    fields.playlist = playlist;
-    fields.entry = entry;
-    return fields;
-}
-
-// The fields of each of `count` videos from the engine's document: a
-// playlist's entries, or the one video. The record's own title wins, as it
-// names the file without a template too, without the library's mark of a
-// playlist entry: {entry} numbers the entries.
-QVector<NameFields> nameFields(const QByteArray &document, const QList<VideoRecord> &records)
-{
-    const QJsonObject top = QJsonDocument::fromJson(document).object();
-    const QJsonArray entries = top.value(QLatin1String("entries")).toArray();
-    const bool playlist = top.value(QLatin1String("_type")).toString() == QLatin1String("playlist")
-                          || !entries.isEmpty();
-    const QString playlistTitle = playlist ? top.value(QLatin1String("title")).toString() : QString();
-    QVector<NameFields> fields;
-    for (int i = 0; i < records.size(); ++i) {
-        const QJsonObject video = !playlist ? top : i < entries.size() ? entries.at(i).toObject() : QJsonObject();
-        NameFields f = fieldsOf(video, playlistTitle, i);
-        f.title = titleWithoutEntryPrefix(records.at(i).title);
-        fields << f;
-    }
-    return fields;
-}
-
-} // namespace
 
 PageGet::PageGet(const Options &options, const QString &url, bool withAddress, const EngineSession &session,
                  const StopSignals &stopSignals, QSet<QString> &claimed, bool showProgress, QObject *parent)
@@ -111,7 +69,7 @@ void PageGet::onParsed()
     }
     if (!error.isEmpty())
         return finishPage(ExitUsage, error, error);
-    m_fields = nameFields(m_parser->infoDocument(), records);
+    m_fields = readNameFields(m_parser->infoDocument(), records);
     m_facts = readDocumentFacts(m_parser->infoDocument());
     startNext();
 }

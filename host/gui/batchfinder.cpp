@@ -33,7 +33,7 @@ void BatchFinder::findNext()
     connect(m_job, &ParserJob::finished, this, &BatchFinder::onFound);
     if (m_job->start(m_request))
         return;
-    FoundAddress answer{m_request.url, {}, {}, m_session.withLogFile(m_job->startFailure())};
+    FoundAddress answer{m_request.url, {}, m_session.withLogFile(m_job->startFailure())};
     delete m_job;
     m_job = nullptr;
     Q_EMIT found(answer);
@@ -48,8 +48,8 @@ void BatchFinder::onFound()
         m_job = nullptr;
         return Q_EMIT finished();
     }
-    FoundAddress answer{m_request.url, m_job->records(), readDocumentFacts(m_job->infoDocument()), {}};
-    if (answer.records.isEmpty())
+    FoundAddress answer{m_request.url, foundVideos(*m_job), {}};
+    if (answer.videos.isEmpty())
         answer.failure = findFailureMessage(m_session, *m_job, m_request.url);
     m_job->deleteLater();
     m_job = nullptr;

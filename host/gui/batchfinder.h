@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documentfacts.h"
+#include "foundvideo.h"
 #include "parserjob.h"
 
 #include <QObject>
@@ -11,9 +11,8 @@ class EngineSession;
 // What one address of a list gave: its videos, or why it gave none.
 struct FoundAddress {
     QString address;
-    QList<VideoRecord> records;
-    QList<DocumentFacts> facts; // one a record, when the document tells them
-    QString failure;            // the message for the user when no video was found
+    QList<FoundVideo> videos;
+    QString failure; // the message for the user when no video was found
 };
 
 // Finds the videos at each address of a list, one address after another,

@@ -1,5 +1,6 @@
 #include "guisettings.h"
 
+#include "nametemplate.h"
 #include "qualitypresets.h"
 
 #include <QSettings>
@@ -18,6 +19,10 @@ GuiSettings loadSettings()
     s.destination = folderText(
         store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
             .toString());
+    s.nameTemplate = store.value(QStringLiteral("nameTemplate"), s.nameTemplate).toString();
+    // A stored template the program cannot use is the default.
+    if (!checkNameTemplate(s.nameTemplate).isEmpty())
+        s.nameTemplate = GuiSettings().nameTemplate;
     s.cookiesFile = store.value(QStringLiteral("cookiesFile")).toString();
     s.cookiesBrowser = store.value(QStringLiteral("cookiesBrowser")).toString();
     s.limitRate = store.value(QStringLiteral("limitRate")).toString();
@@ -45,6 +50,7 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("ffmpeg"), s.ffmpeg);
     store.setValue(QStringLiteral("jsRuntime"), s.jsRuntime);
     store.setValue(QStringLiteral("destination"), s.destination);
+    store.setValue(QStringLiteral("nameTemplate"), s.nameTemplate);
     store.setValue(QStringLiteral("cookiesFile"), s.cookiesFile);
     store.setValue(QStringLiteral("cookiesBrowser"), s.cookiesBrowser);
     store.setValue(QStringLiteral("limitRate"), s.limitRate);

@@ -15,6 +15,7 @@ struct GuiSettings {
     QString ffmpeg;           // the program that merges a pair
     QString jsRuntime;        // "RUNTIME:PATH" for the engine; empty: its own choice
     QString destination;      // the last download folder
+    QString nameTemplate = QStringLiteral("{title}"); // a download's file name; see nametemplate.h
     QString cookiesFile;      // an absolute cookies.txt; empty for none
     QString cookiesBrowser;   // "BROWSER" or "BROWSER:PROFILE"; empty for none
     QString limitRate;        // bytes a second, "500K"; empty for no limit

@@ -232,8 +232,7 @@ void MainWindow::find(const QString &address)
     m_renditions->clear();
     m_renditions->setRowCount(0);
     m_renditions->setColumnCount(0); // no numbered headers without videos
-    m_records.clear();
-    m_facts.clear();
+    m_videosFound.clear();
     showSubtitles({});
     m_download->setEnabled(false);
     m_parser = new ParserJob(m_session, this);
@@ -252,20 +251,20 @@ void MainWindow::find(const QString &address)
 
 void MainWindow::onFound()
 {
-    m_records = m_parser->records();
-    m_facts = readDocumentFacts(m_parser->infoDocument());
+    m_videosFound = foundVideos(*m_parser);
     const QString failure =
-        m_records.isEmpty() ? findFailureMessage(m_session, *m_parser, m_address->text()) : QString();
+        m_videosFound.isEmpty() ? findFailureMessage(m_session, *m_parser, m_address->text()) : QString();
     m_parser->deleteLater();
     m_parser = nullptr;
-    if (m_records.isEmpty()) {
+    if (m_videosFound.isEmpty()) {
         showMessage(failure);
         Q_EMIT findFinished();
         return;
     }
     QStringList pictures;
-    for (const VideoRecord &record : std::as_const(m_records)) {
-        const QString title = titleWithoutEntryPrefix(record.title);
+    for (const FoundVideo &video : std::as_const(m_videosFound)) {
+        const VideoRecord &record = video.record;
+        const QString title = video.name.title;
         auto *item = new QListWidgetItem(
             QStringLiteral("%1\n%2").arg(title, record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")),
             m_videos);
@@ -279,15 +278,23 @@ void MainWindow::onFound()
     });
     m_thumbnails->load(pictures);
     m_videos->setCurrentRow(0);
-    showMessage(tr("%n video(s) found", nullptr, m_records.size()));
+    showMessage(tr("%n video(s) found", nullptr, m_videosFound.size()));
     Q_EMIT findFinished();
+}
+
+QList<VideoRecord> MainWindow::records() const
+{
+    QList<VideoRecord> records;
+    for (const FoundVideo &video : m_videosFound)
+        records << video.record;
+    return records;
 }
 
 QList<int> MainWindow::selectedVideos() const
 {
     QList<int> rows;
     for (const QModelIndex &index : m_videos->selectionModel()->selectedRows()) {
-        if (index.row() < m_records.size())
+        if (index.row() < m_videosFound.size())
             rows << index.row();
     }
     std::sort(rows.begin(), rows.end());
@@ -312,17 +319,18 @@ void MainWindow::onVideoSelection()
     m_fileName->clear();
     m_fileName->setPlaceholderText(rows.isEmpty() ? QString() : tr("each video under its own title"));
     m_download->setEnabled(std::any_of(rows.cbegin(), rows.cend(),
-                                       [this](int row) { return !m_records.at(row).formats.isEmpty(); }));
+                                       [this](int row) { return !m_videosFound.at(row).record.formats.isEmpty(); }));
 }
 
 void MainWindow::showVideo(int row)
 {
-    const VideoRecord &record = m_records.at(row);
+    const VideoRecord &record = m_videosFound.at(row).record;
     m_fillingTable = true;
     showRenditions(m_renditions, record);
     m_fillingTable = false;
+    m_fileName->clear();
+    m_templateName.clear();
     showPresetChoice();
-    m_fileName->setText(safeFileName(titleWithoutEntryPrefix(record.title)));
     m_download->setEnabled(!record.formats.isEmpty());
 }
 
@@ -358,7 +366,8 @@ void MainWindow::download()
             downloadSeveral(rows, folder);
         return;
     }
-    const VideoRecord &record = m_records.at(rows.first());
+    const FoundVideo &video = m_videosFound.at(rows.first());
+    const VideoRecord &record = video.record;
     const QString preset = currentPreset();
     QString error;
     const std::optional<Rendition> rendition = preset == kTablePreset ? selectedRendition(m_renditions, record)
@@ -376,61 +385,62 @@ void MainWindow::download()
         return;
     const QString name = safeFileName(m_fileName->text());
     m_fileName->setText(name);
-    const DocumentFacts facts = m_facts.value(rows.first());
     QStringList missing;
-    addDownload(record, facts, *rendition, folder, name, chooseSubtitles(facts.subtitles, tickedLanguages(), &missing));
+    addDownload(video, *rendition, folder, name, chooseSubtitles(video.facts.subtitles, tickedLanguages(), &missing));
 }
 
 void MainWindow::downloadSeveral(const QList<int> &rows, const QString &folder)
 {
-    QList<VideoRecord> records;
-    QList<DocumentFacts> facts;
-    for (int row : rows) {
-        records << m_records.at(row);
-        facts << m_facts.value(row);
-    }
+    QList<FoundVideo> videos;
+    for (int row : rows)
+        videos << m_videosFound.at(row);
     QStringList skipped;
-    const int added = addPresetDownloads(records, facts, tickedLanguages(), folder, &skipped);
+    const int added = addPresetDownloads(videos, tickedLanguages(), folder, &skipped);
     const QString message = tr("%n download(s) added", nullptr, added);
     showMessage(skipped.isEmpty() ? message
                                   : tr("%1; nothing to download in: %2").arg(message, skipped.join(QStringLiteral(", "))));
 }
 
-int MainWindow::addPresetDownloads(const QList<VideoRecord> &records, const QList<DocumentFacts> &facts,
-                                   const QStringList &languages, const QString &folder, QStringList *skipped)
+int MainWindow::addPresetDownloads(const QList<FoundVideo> &videos, const QStringList &languages,
+                                   const QString &folder, QStringList *skipped)
 {
     int added = 0;
     // The table shows no video of several: it leaves each to the program's choice.
     const QString preset = currentPreset() == kTablePreset ? kBestPreset : currentPreset();
-    for (int n = 0; n < records.size(); ++n) {
-        const VideoRecord &record = records.at(n);
+    for (const FoundVideo &video : videos) {
         QString error;
-        const std::optional<Rendition> rendition = presetRendition(preset, record, &error);
-        const QString title = titleWithoutEntryPrefix(record.title);
+        const std::optional<Rendition> rendition = presetRendition(preset, video.record, &error);
         if (!rendition) {
-            *skipped << title;
+            *skipped << video.name.title;
             continue;
         }
         // A video without one of the languages gets the others.
-        const DocumentFacts videoFacts = facts.value(n);
         QStringList missing;
-        addDownload(record, videoFacts, *rendition, folder, safeFileName(title),
-                    chooseSubtitles(videoFacts.subtitles, languages, &missing));
+        addDownload(video, *rendition, folder, templateName(video, rendition),
+                    chooseSubtitles(video.facts.subtitles, languages, &missing));
         ++added;
     }
     return added;
 }
 
-void MainWindow::addDownload(const VideoRecord &record, const DocumentFacts &facts, const Rendition &rendition,
-                             const QString &folder, const QString &name, const QList<SubtitleTrack> &subtitles)
+QString MainWindow::templateName(const FoundVideo &video, const std::optional<Rendition> &rendition) const
 {
+    if (!rendition)
+        return safeFileName(video.name.title);
+    return renditionName(m_settings.nameTemplate, video.name, *rendition, true);
+}
+
+void MainWindow::addDownload(const FoundVideo &video, const Rendition &rendition, const QString &folder,
+                             const QString &name, const QList<SubtitleTrack> &subtitles)
+{
+    const VideoRecord &record = video.record;
     QStringList taken;
     for (const DownloadItem *item : m_downloads->items()) {
         if (item->request().folder == folder)
             taken << item->request().name;
     }
     DownloadItem::Request request;
-    request.title = titleWithoutEntryPrefix(record.title);
+    request.title = video.name.title;
     request.rendition = rendition;
     request.folder = folder;
     request.name = unusedName(name, taken);
@@ -439,7 +449,7 @@ void MainWindow::addDownload(const VideoRecord &record, const DocumentFacts &fac
     request.jobSettings = jobSettings(m_settings);
     request.finish = finishChoices();
     request.ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    request.artist = facts.uploader;
+    request.artist = video.facts.uploader;
     request.cover = record.thumbnailPath;
     request.subtitles = subtitles;
     m_downloads->add(new DownloadItem(m_session, std::move(request)));
@@ -484,7 +494,7 @@ void MainWindow::onListAddressFound(const FoundAddress &found)
         m_list.failures << found.failure;
     } else {
         QStringList skipped;
-        m_list.added += addPresetDownloads(found.records, found.facts, m_list.languages, m_list.folder, &skipped);
+        m_list.added += addPresetDownloads(found.videos, m_list.languages, m_list.folder, &skipped);
         for (const QString &title : std::as_const(skipped))
             m_list.failures << tr("nothing to download in %1").arg(title);
     }

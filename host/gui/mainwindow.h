@@ -1,7 +1,7 @@
 #pragma once
 
-#include "documentfacts.h"
 #include "enginecheck.h"
+#include "foundvideo.h"
 #include "mediafinisher.h"
 #include "guisettings.h"
 #include "renditionchoice.h"
@@ -45,7 +45,7 @@ public:
 
     // Finds the videos at `address`, as Find does.
     void find(const QString &address);
-    const QList<VideoRecord> &records() const { return m_records; }
+    QList<VideoRecord> records() const;
     DownloadList *downloads() const { return m_downloads; }
     // The engine's page, shown as the menu shows it.
     EngineDialog *showEngine();
@@ -79,13 +79,16 @@ private:
     QString downloadFolder();
     void download();
     void downloadSeveral(const QList<int> &rows, const QString &folder);
-    // Each video at the Quality box's choice under its own title, with the
-    // subtitles of `languages` it has; the titles with nothing to download
-    // go to `skipped`. Answers how many were added.
-    int addPresetDownloads(const QList<VideoRecord> &records, const QList<DocumentFacts> &facts,
-                           const QStringList &languages, const QString &folder, QStringList *skipped);
-    void addDownload(const VideoRecord &record, const DocumentFacts &facts, const Rendition &rendition,
-                     const QString &folder, const QString &name, const QList<SubtitleTrack> &subtitles);
+    // Each video at the Quality box's choice under the name the template
+    // gives it, with the subtitles of `languages` it has; the titles with
+    // nothing to download go to `skipped`. Answers how many were added.
+    int addPresetDownloads(const QList<FoundVideo> &videos, const QStringList &languages, const QString &folder,
+                           QStringList *skipped);
+    void addDownload(const FoundVideo &video, const Rendition &rendition, const QString &folder, const QString &name,
+                     const QList<SubtitleTrack> &subtitles);
+    // The name the settings' template gives the download of `rendition`,
+    // or for none the program's choice.
+    QString templateName(const FoundVideo &video, const std::optional<Rendition> &rendition) const;
     void editList();
     void onListAddressFound(const FoundAddress &found);
     void onListFinished();
@@ -116,8 +119,8 @@ private:
         int added = 0;
         QStringList failures; // addresses without videos, and videos without a rendition
     } m_list;
-    QList<VideoRecord> m_records;
-    QList<DocumentFacts> m_facts; // one a record, when the document tells them
+    QList<FoundVideo> m_videosFound;
+    QString m_templateName; // the file name the template gave the one video selected
     bool m_fillingTable = false; // the window, not the user, selects in the table
     bool m_closing = false;
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
 
@@ -95,21 +96,32 @@ void MainWindow::onPresetChosen()
     showPresetChoice();
 }
 
-// The table shows what the preset picks for the one video selected.
+// The table shows what the preset picks for the one video selected, and
+// the file name follows the pick (its height, its extension) until the user
+// edits the name.
 void MainWindow::showPresetChoice()
 {
     const QList<int> rows = selectedVideos();
-    if (rows.size() != 1 || currentPreset() == kTablePreset)
+    if (rows.size() != 1)
         return;
-    const VideoRecord &record = m_records.at(rows.first());
-    QString error;
-    const std::optional<Rendition> rendition = presetRendition(currentPreset(), record, &error);
-    m_fillingTable = true;
-    if (rendition)
-        selectRendition(m_renditions, record, *rendition);
-    else
-        m_renditions->clearSelection();
-    m_fillingTable = false;
+    const FoundVideo &video = m_videosFound.at(rows.first());
+    std::optional<Rendition> rendition;
+    if (currentPreset() == kTablePreset) {
+        rendition = selectedRendition(m_renditions, video.record);
+    } else {
+        QString error;
+        rendition = presetRendition(currentPreset(), video.record, &error);
+        m_fillingTable = true;
+        if (rendition)
+            selectRendition(m_renditions, video.record, *rendition);
+        else
+            m_renditions->clearSelection();
+        m_fillingTable = false;
+    }
+    if (m_fileName->text() == m_templateName) {
+        m_templateName = templateName(video, rendition);
+        m_fileName->setText(m_templateName);
+    }
 }
 
 // A rendition the user selects is the one to download.
@@ -117,6 +129,8 @@ void MainWindow::onRenditionSelection()
 {
     if (m_fillingTable || m_renditions->selectionModel()->selectedRows().isEmpty())
         return;
+    if (currentPreset() == kTablePreset)
+        return showPresetChoice();
     m_quality->setCurrentIndex(m_quality->findData(kTablePreset));
 }
 
@@ -127,7 +141,7 @@ void MainWindow::showSubtitles(const QList<int> &rows)
     m_subtitles->clear();
     QStringList languages;
     for (int row : rows) {
-        for (const SubtitleTrack &track : m_facts.value(row).subtitles) {
+        for (const SubtitleTrack &track : m_videosFound.at(row).facts.subtitles) {
             if (languages.contains(track.language))
                 continue;
             languages << track.language;

@@ -2,6 +2,7 @@
 
 #include "joboptionfields.h"
 #include "jobsettings.h"
+#include "nametemplate.h"
 #include "proxyaddress.h"
 
 #include <QCheckBox>
@@ -35,6 +36,9 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     m_thumbnails = lineEdit(settings.thumbnailsFolder, "thumbnailsFolder", this);
     m_log = lineEdit(settings.logFolder, "logFolder", this);
     m_ffmpeg = lineEdit(settings.ffmpeg, "ffmpeg", this);
+    m_nameTemplate = lineEdit(settings.nameTemplate, "nameTemplate", this);
+    m_nameTemplate->setToolTip(tr("Fields: {title}, {id}, {entry}, {playlist}, {height}, {ext}, {date}; the name of "
+                                  "the one video selected can still be edited before Download"));
     m_jsRuntime = lineEdit(settings.jsRuntime, "jsRuntime", this);
     m_jsRuntime->setPlaceholderText(tr("PATH or RUNTIME:PATH (the engine's choice when empty)"));
     m_parallel = new QSpinBox(this);
@@ -64,6 +68,7 @@ SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
     form->addRow(tr("HTTP proxy:"), m_proxy);
     form->addRow(tr("Thumbnails folder:"), m_thumbnails);
     form->addRow(tr("Log folder (from the next start):"), m_log);
+    form->addRow(tr("File name template:"), m_nameTemplate);
     form->addRow(tr("ffmpeg program:"), m_ffmpeg);
     form->addRow(tr("JavaScript runtime:"), m_jsRuntime);
     m_jobOptions = new JobOptionFields(settings, form, this);
@@ -92,6 +97,9 @@ void SettingsDialog::accept()
         if (!error.isEmpty())
             return refuse(tr("The JavaScript runtime %1.").arg(error));
     }
+    const QString nameTemplate = m_nameTemplate->text().trimmed();
+    if (const QString error = checkNameTemplate(nameTemplate); !error.isEmpty())
+        return refuse(tr("The file-name template %1.").arg(error));
     GuiSettings taken = m_settings;
     if (const QString error = m_jobOptions->read(&taken); !error.isEmpty())
         return refuse(error);
@@ -101,6 +109,7 @@ void SettingsDialog::accept()
     m_settings.thumbnailsFolder = folderText(m_thumbnails->text().trimmed());
     m_settings.logFolder = folderText(m_log->text().trimmed());
     m_settings.ffmpeg = m_ffmpeg->text().trimmed();
+    m_settings.nameTemplate = nameTemplate;
     m_settings.audioKbps = m_audioKbps->value();
     m_settings.parallelDownloads = m_parallel->value();
     m_settings.checkEngineAtStart = m_checkEngine->isChecked();

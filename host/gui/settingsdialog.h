@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-// Proxy, folders, ffmpeg, the JavaScript runtime, cookies, the speed limit,
+// Proxy, folders, the file-name template, ffmpeg, the JavaScript runtime, cookies, the speed limit,
 // the bit rate of audio files made, how many downloads run at once and whether the program looks for a newer
 // engine at start.
 class SettingsDialog : public QDialog
@@ -32,6 +32,7 @@ private:
     QLineEdit *m_thumbnails = nullptr;
     QLineEdit *m_log = nullptr;
     QLineEdit *m_ffmpeg = nullptr;
+    QLineEdit *m_nameTemplate = nullptr;
     QLineEdit *m_jsRuntime = nullptr;
     JobOptionFields *m_jobOptions = nullptr;
     QSpinBox *m_audioKbps = nullptr;

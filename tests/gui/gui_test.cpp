@@ -17,6 +17,7 @@
 #include "libraryrules.h"
 #include "mainwindow.h"
 #include "pageserver.h"
+#include "qualitypresets.h"
 #include "renditiontable.h"
 #include "safefilename.h"
 #include "settingsdialog.h"
@@ -831,6 +832,54 @@ private Q_SLOTS:
             QCOMPARE(item->subtitleFiles(), written);
         }
         QCOMPARE(QDir(m_downloadFolder).entryList(QDir::Files).size(), 2 + 3);
+    }
+
+    // The settings' template names every download, refused when it would
+    // leave the folder; the one video's name follows the Quality box's pick
+    // until the user edits it.
+    void templateNamesTheDownloads()
+    {
+        SettingsDialog dialog(settings());
+        auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("nameTemplate"));
+        QCOMPARE(field->text(), QStringLiteral("{title}"));
+        for (const QString &bad : {QStringLiteral("../{title}"), QStringLiteral("{nope}"), QString()}) {
+            field->setText(bad);
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY2(dialog.findChild<QLabel *>(QStringLiteral("error"))->text().startsWith(
+                         QStringLiteral("The file-name template")),
+                     qPrintable(bad));
+        }
+        field->setText(QStringLiteral("{entry}-{title}-{height}p.{ext}"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        m_window = std::make_unique<MainWindow>(*m_session, dialog.settings());
+        m_window->show();
+
+        QVERIFY(findAt(page("dash")));
+        auto *fileName = child<QLineEdit>("fileName");
+        auto *quality = child<QComboBox>("quality");
+        QCOMPARE(fileName->text(), QStringLiteral("0-manifest-240p"));
+        quality->setCurrentIndex(quality->findData(QStringLiteral("180")));
+        QCOMPARE(fileName->text(), QStringLiteral("0-manifest-120p"));
+        fileName->setText(QStringLiteral("Mine"));
+        quality->setCurrentIndex(quality->findData(kBestPreset));
+        QCOMPARE(fileName->text(), QStringLiteral("Mine"));
+
+        m_window->downloads()->setParallel(2);
+        QVERIFY(findAt(page("two_videos")));
+        QTest::mouseClick(child<QPushButton>("selectAll"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>("download"), Qt::LeftButton);
+        const QList<DownloadItem *> items = m_window->downloads()->items();
+        QCOMPARE(items.size(), 2);
+        for (int n = 0; n < 2; ++n) {
+            QCOMPARE(items.at(n)->request().name, safeFileName(QStringLiteral("%1-%2 (%3)-NAp")
+                                                                   .arg(n)
+                                                                   .arg(siteText("two_videos_title"))
+                                                                   .arg(n + 1)));
+            QVERIFY(waitForEnd(items.at(n)));
+            QCOMPARE(items.at(n)->resultFile(), m_downloadFolder + items.at(n)->request().name + QStringLiteral(".mp4"));
+        }
     }
 
     // A list of addresses, typed or read from a file, downloads every video

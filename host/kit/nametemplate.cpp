@@ -1,7 +1,11 @@
 #include "nametemplate.h"
 
+#include "libraryrules.h"
 #include "safefilename.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace {
@@ -88,4 +92,44 @@ QString expandNameTemplate(const QString &text, const NameFields &fields)
     walk(stem, [&name](const QString &literal) { name += literal; },
          [&name, &fields](const QString &field) { name += safeFileName(fieldValue(field, fields)); });
     return safeFileName(name);
+}
+
+QString renditionName(const QString &text, NameFields fields, const Rendition &rendition, bool merge)
+{
+    fields.height = rendition.video.Height;
+    fields.ext = rendition.audio && merge ? mergedExtension(rendition.video.Ext, rendition.audio->Ext)
+                                          : rendition.video.Ext;
+    return expandNameTemplate(text, fields);
+}
+
+namespace {
+
+NameFields fieldsOf(const QJsonObject &video, const QString &playlist, int entry)
+{
+    NameFields fields;
+    const QJsonValue id = video.value(QLatin1String("id"));
+    fields.id = id.isDouble() ? QString::number(id.toDouble(), 'f', 0) : id.toString();
+    fields.date = video.value(QLatin1String("upload_date")).toString();
+    fields.playlist = playlist;
+    fields.entry = entry;
+    return fields;
+}
+
+} // namespace
+
+QVector<NameFields> readNameFields(const QByteArray &document, const QList<VideoRecord> &records)
+{
+    const QJsonObject top = QJsonDocument::fromJson(document).object();
+    const QJsonArray entries = top.value(QLatin1String("entries")).toArray();
+    const bool playlist = top.value(QLatin1String("_type")).toString() == QLatin1String("playlist")
+                          || !entries.isEmpty();
+    const QString playlistTitle = playlist ? top.value(QLatin1String("title")).toString() : QString();
+    QVector<NameFields> fields;
+    for (int i = 0; i < records.size(); ++i) {
+        const QJsonObject video = !playlist ? top : i < entries.size() ? entries.at(i).toObject() : QJsonObject();
+        NameFields f = fieldsOf(video, playlistTitle, i);
+        f.title = titleWithoutEntryPrefix(records.at(i).title);
+        fields << f;
+    }
+    return fields;
 }
