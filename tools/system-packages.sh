@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qtbase5-dev libqt5gui5 python3-dev zlib1g-dev ffmpeg
+    qtbase5-dev libqt5gui5 libqt5sql5-sqlite python3-dev zlib1g-dev ffmpeg
     fonts-dejavu-core
     libgtest-dev clang libclang-rt-14-dev llvm-14
     nginx-light tinyproxy curl time openssl gpg gpg-agent

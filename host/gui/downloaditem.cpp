@@ -48,6 +48,51 @@ DownloadItem::DownloadItem(const EngineSession &session, Request request, QObjec
     connect(&m_sampler, &QTimer::timeout, this, &DownloadItem::sample);
 }
 
+DownloadItem::DownloadItem(const EngineSession &session, Request request, State state, const QString &reason,
+                           const Progress &progress, QObject *parent)
+    : DownloadItem(session, std::move(request), parent)
+{
+    m_state = state == State::Done || state == State::Failed ? state : State::Stopped;
+    m_reason = reason;
+    m_bytes = progress.bytes;
+    if (const qint64 expected = expectedBytes(); expected > 0)
+        m_percent = int(qBound<qint64>(0, m_bytes * 100 / expected, 100));
+    m_subtitleFiles = progress.subtitleFiles;
+    m_subtitlesFetched = progress.subtitlesFetched;
+    if (m_state == State::Done) {
+        m_finishedFile = progress.resultFile;
+        m_percent = 100;
+        return;
+    }
+    if (progress.chosenName.isEmpty())
+        return;
+    if (!progress.streamsComplete) {
+        // The name is chosen again at the start: its partial files are
+        // continued when they are still this program's, else the next free
+        // name is taken.
+        m_request.name = progress.chosenName;
+        return;
+    }
+    m_plan = planDownload(m_request.rendition, m_request.folder, progress.chosenName, m_request.proxy,
+                          m_request.ffmpeg);
+    m_streamsComplete = true;
+    m_merged = progress.merged;
+    m_percent = 100;
+}
+
+DownloadItem::Progress DownloadItem::progress() const
+{
+    Progress p;
+    p.chosenName = m_plan.parameter.FileName;
+    p.streamsComplete = m_streamsComplete;
+    p.merged = m_merged;
+    p.subtitlesFetched = m_subtitlesFetched;
+    p.subtitleFiles = m_subtitleFiles;
+    p.resultFile = m_state == State::Done ? resultFile() : QString();
+    p.bytes = m_bytes;
+    return p;
+}
+
 QString DownloadItem::resultFile() const
 {
     if (!m_finishedFile.isEmpty())
@@ -120,6 +165,8 @@ void DownloadItem::startJob()
     if (!m_job->start(m_plan.parameter, m_request.jobSettings))
         return setState(State::Failed, m_session.withLogFile(m_job->startFailure()));
     m_clock.start();
+    // The speed counts what this run fetches, not what a resume finds there.
+    m_bytes = streamBytes();
     m_window = {{0, m_bytes}};
     m_sampler.start();
     setState(State::Downloading);
@@ -204,16 +251,23 @@ void DownloadItem::setState(State state, const QString &reason)
     m_reason = reason;
     if (state != State::Downloading)
         m_speed = 0;
+    Q_EMIT stepped();
     Q_EMIT changed();
     if (state == State::Done || state == State::Stopped || state == State::Failed)
         Q_EMIT ended();
 }
 
+qint64 DownloadItem::streamBytes() const
+{
+    qint64 bytes = 0;
+    for (const QString &file : std::as_const(m_plan.streamFiles))
+        bytes += QFileInfo(file).size();
+    return bytes;
+}
+
 void DownloadItem::sample()
 {
-    Sample now{m_clock.elapsed(), 0};
-    for (const QString &file : std::as_const(m_plan.streamFiles))
-        now.bytes += QFileInfo(file).size();
+    const Sample now{m_clock.elapsed(), streamBytes()};
     m_window.append(now);
     while (m_window.size() > 2 && now.milliseconds - m_window.constFirst().milliseconds > kSpeedWindowMs)
         m_window.removeFirst();

@@ -31,6 +31,7 @@ public:
 
     struct Request {
         QString title;
+        QString address; // the video's page
         Rendition rendition;
         QString folder; // ends in "/"
         QString name;   // a safe file name without extension
@@ -44,7 +45,24 @@ public:
         QList<SubtitleTrack> subtitles; // fetched as NAME.LANG.EXT
     };
 
+    // The steps a download has done, kept between runs of the program.
+    struct Progress {
+        QString chosenName; // the name its files took; empty before it began
+        bool streamsComplete = false;
+        bool merged = false;
+        bool subtitlesFetched = false;
+        QStringList subtitleFiles;
+        QString resultFile; // once done
+        qint64 bytes = 0;
+    };
+
     DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);
+    // A download of an earlier run, as it ended there: stopped, failed or
+    // done (a running one comes back stopped).
+    DownloadItem(const EngineSession &session, Request request, State state, const QString &reason,
+                 const Progress &progress, QObject *parent = nullptr);
+
+    Progress progress() const;
 
     // Starts a waiting download, or resumes a stopped or failed one where its
     // files end.
@@ -81,6 +99,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The state changed (changed() follows).
+    void stepped();
     // Done, stopped or failed: a slot for another download is free.
     void ended();
 
@@ -97,6 +117,7 @@ private:
     void onFinished();
     void setState(State state, const QString &reason = {});
     void sample();
+    qint64 streamBytes() const;
 
     const EngineSession &m_session;
     Request m_request;

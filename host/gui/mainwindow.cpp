@@ -99,8 +99,9 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     found->addWidget(m_renditions);
     found->setStretchFactor(1, 2);
 
-    m_downloads = new DownloadList(this);
+    m_downloads = new DownloadList(downloadsDatabaseFile(), this);
     m_downloads->setParallel(m_settings.parallelDownloads);
+    m_downloads->restore([this](const DownloadStore::Row &row) { return restoredDownload(row); });
 
     auto *central = new QWidget(this);
     m_restartNotice = new QLabel(central);
@@ -127,6 +128,9 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     // window; its tool tip holds the whole of it.
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(m_message, 1);
+    m_speed = new QLabel(this);
+    m_speed->setObjectName(QStringLiteral("totalSpeed"));
+    statusBar()->addPermanentWidget(m_speed);
     m_engineNotice = new QLabel(this);
     m_engineNotice->setObjectName(QStringLiteral("engineNotice"));
     m_engineNotice->setTextFormat(Qt::PlainText);
@@ -143,11 +147,18 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     // A click on the rows the preset shows selected changes no selection.
     connect(m_renditions, &QTableWidget::itemPressed, this, &MainWindow::onRenditionSelection);
     connect(m_downloads, &DownloadList::itemEnded, this, &MainWindow::onDownloadEnded);
+    connect(m_downloads, &DownloadList::progressed, this, &MainWindow::showTotalSpeed);
+    connect(m_downloads, &DownloadList::message, this, &MainWindow::showMessage);
+    connect(m_downloads, &DownloadList::downloadAgain, this, [this](DownloadItem *item) {
+        m_downloads->add(newDownload(item->request()));
+    });
     m_libraryWatch = new LibraryWatch(scriptArchiveFile(), this);
     connect(m_libraryWatch, &LibraryWatch::changed, this, &MainWindow::onLibraryChanged);
     // No larger than the screen: on a small one the window fits and can
     // still be moved and resized as a whole.
     resize(QSize(900, 760).boundedTo(screen()->availableSize()));
+    if (const QString error = m_downloads->storeError(); !error.isEmpty())
+        showMessage(tr("The downloads are not kept for the next start: %1").arg(error));
     checkEngineIfDue();
 }
 
@@ -434,25 +445,50 @@ void MainWindow::addDownload(const FoundVideo &video, const Rendition &rendition
                              const QString &name, const QList<SubtitleTrack> &subtitles)
 {
     const VideoRecord &record = video.record;
-    QStringList taken;
-    for (const DownloadItem *item : m_downloads->items()) {
-        if (item->request().folder == folder)
-            taken << item->request().name;
-    }
     DownloadItem::Request request;
     request.title = video.name.title;
     request.rendition = rendition;
     request.folder = folder;
-    request.name = unusedName(name, taken);
-    request.proxy = m_settings.proxy;
-    request.ffmpeg = m_settings.ffmpeg;
-    request.jobSettings = jobSettings(m_settings);
+    request.name = name;
     request.finish = finishChoices();
-    request.ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     request.artist = video.facts.uploader;
     request.cover = record.thumbnailPath;
     request.subtitles = subtitles;
-    m_downloads->add(new DownloadItem(m_session, std::move(request)));
+    request.address = record.url;
+    m_downloads->add(newDownload(std::move(request)));
+}
+
+// What a download takes from this run's settings, for a new one, one
+// downloaded again and one kept from an earlier run alike.
+DownloadItem::Request MainWindow::withSettings(DownloadItem::Request request) const
+{
+    request.proxy = m_settings.proxy;
+    request.ffmpeg = m_settings.ffmpeg;
+    request.jobSettings = jobSettings(m_settings);
+    request.ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    return request;
+}
+
+DownloadItem *MainWindow::newDownload(DownloadItem::Request request) const
+{
+    QStringList taken;
+    for (const DownloadItem *item : m_downloads->items()) {
+        if (item->request().folder == request.folder)
+            taken << item->request().name;
+    }
+    request.name = unusedName(request.name, taken);
+    return new DownloadItem(m_session, withSettings(std::move(request)));
+}
+
+DownloadItem *MainWindow::restoredDownload(const DownloadStore::Row &row) const
+{
+    return new DownloadItem(m_session, withSettings(row.request), row.state, row.reason, row.progress);
+}
+
+void MainWindow::showTotalSpeed()
+{
+    const double speed = m_downloads->totalSpeed();
+    m_speed->setText(speed > 0 ? tr("%1 in all").arg(humanSpeed(speed)) : QString());
 }
 
 void MainWindow::editList()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloaditem.h"
+#include "downloadstore.h"
 #include "enginecheck.h"
 #include "foundvideo.h"
 #include "mediafinisher.h"
@@ -9,7 +11,6 @@
 #include <QMainWindow>
 
 class BatchFinder;
-class DownloadItem;
 class DownloadList;
 class EngineDialog;
 class EngineSession;
@@ -84,6 +85,12 @@ private:
     // nothing to download go to `skipped`. Answers how many were added.
     int addPresetDownloads(const QList<FoundVideo> &videos, const QStringList &languages, const QString &folder,
                            QStringList *skipped);
+    DownloadItem::Request withSettings(DownloadItem::Request request) const;
+    // A new download of `request` under a name no other download of the
+    // window has in that folder.
+    DownloadItem *newDownload(DownloadItem::Request request) const;
+    DownloadItem *restoredDownload(const DownloadStore::Row &row) const;
+    void showTotalSpeed();
     void addDownload(const FoundVideo &video, const Rendition &rendition, const QString &folder, const QString &name,
                      const QList<SubtitleTrack> &subtitles);
     // The name the settings' template gives the download of `rendition`,
@@ -138,6 +145,7 @@ private:
     QPushButton *m_download = nullptr;
     DownloadList *m_downloads = nullptr;
     QLabel *m_message = nullptr;
+    QLabel *m_speed = nullptr;
     QLabel *m_engineNotice = nullptr;
     QLabel *m_restartNotice = nullptr;
     EngineDialog *m_engineDialog = nullptr;

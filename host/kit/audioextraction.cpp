@@ -59,6 +59,12 @@ bool readAudioTarget(const QString &text, AudioTarget *target)
     return false;
 }
 
+QString audioTargetText(AudioTarget target)
+{
+    const TargetRule *rule = ruleOf(target);
+    return rule ? QLatin1String(rule->name) : QStringLiteral("keep");
+}
+
 int readAudioKbps(const QString &text)
 {
     bool ok = false;

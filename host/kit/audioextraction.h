@@ -13,6 +13,8 @@ constexpr int DefaultAudioKbps = 192;
 
 // "keep", "mp3", "m4a" or "opus"; false for anything else.
 bool readAudioTarget(const QString &text, AudioTarget *target);
+// The text readAudioTarget() reads as `target`.
+QString audioTargetText(AudioTarget target);
 // A bit rate in kilobits a second from MinAudioKbps to MaxAudioKbps; -1 for
 // anything else.
 int readAudioKbps(const QString &text);

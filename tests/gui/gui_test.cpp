@@ -7,6 +7,8 @@
 #include "craftedfiles.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
+#include "downloadmodel.h"
+#include "downloadstore.h"
 #include "enginedialog.h"
 #include "engineorigin.h"
 #include "enginepage.h"
@@ -25,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,6 +57,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +67,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -425,9 +430,33 @@ private:
         return item->bytes() >= bytes;
     }
 
-    static QPushButton *rowButton(DownloadItem *item, const char *name)
+    // Selects the line of `item` with a click, as a user does.
+    void selectDownload(DownloadItem *item) const
     {
-        return item->parent()->findChild<QPushButton *>(QLatin1String(name));
+        QTableView *view = m_window->downloads()->view();
+        const QModelIndex index = m_window->downloads()->indexOf(item);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    }
+
+    QAction *downloadAction(const char *name) const
+    {
+        return m_window->downloads()->findChild<QAction *>(QLatin1String(name));
+    }
+
+    // Selects `item` and takes the list's action `name` on it, as its
+    // toolbar button, menu entry or shortcut does.
+    void actOn(DownloadItem *item, const char *name) const
+    {
+        selectDownload(item);
+        QAction *action = downloadAction(name);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+    }
+
+    QString downloadCell(DownloadItem *item, int column, int role = Qt::DisplayRole) const
+    {
+        return m_window->downloads()->indexOf(item, column).data(role).toString();
     }
 
 private Q_SLOTS:
@@ -437,6 +466,7 @@ private Q_SLOTS:
         QVERIFY2(!site().isEmpty(), "the test site is not running");
         // The settings of this run stay in its own folder.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_work.path() + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_work.path() + QStringLiteral("/data")));
         m_session = std::make_unique<EngineSession>(m_work.path() + QStringLiteral("/log/"), ::dup(STDERR_FILENO));
     }
 
@@ -457,6 +487,8 @@ private Q_SLOTS:
         }
         m_window.reset();
         QDir(m_downloadFolder).removeRecursively();
+        // Each case starts with no downloads kept.
+        QDir(QFileInfo(downloadsDatabaseFile()).absolutePath()).removeRecursively();
     }
 
     void cleanupTestCase() { m_session.reset(); }
@@ -882,6 +914,99 @@ private Q_SLOTS:
         }
     }
 
+    // The program killed during a download leaves its queue consistent: the
+    // next start shows the download stopped, Resume all continues it into
+    // the same file, and once done it stays in the history until cleared.
+    void keptDownloadsComeBackAfterAKill()
+    {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        probe.setProcessEnvironment(environment);
+        probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/window_probe"),
+                    {page("large_slow"), m_downloadFolder, QStringLiteral("Killed")});
+        QVERIFY(probe.waitForStarted(10000));
+        QVERIFY2(probe.waitForReadyRead(kDownloadTimeoutMs), "the probe never downloaded");
+        QCOMPARE(probe.readLine().trimmed(), QByteArray("downloading"));
+        ::kill(pid_t(probe.processId()), SIGKILL);
+        QVERIFY(probe.waitForFinished(10000));
+        const QString partial = m_downloadFolder + QStringLiteral("Killed.unknown_video");
+        QVERIFY(QFileInfo(partial).size() > 256 * 1024);
+
+        m_window = std::make_unique<MainWindow>(*m_session, settings());
+        m_window->show();
+        QVERIFY2(m_window->downloads()->storeError().isEmpty(), qPrintable(m_window->downloads()->storeError()));
+        QList<DownloadItem *> items = m_window->downloads()->items();
+        QCOMPARE(items.size(), 1);
+        DownloadItem *item = items.first();
+        QCOMPARE(item->state(), DownloadItem::State::Stopped);
+        QCOMPARE(item->request().name, QStringLiteral("Killed"));
+        QCOMPARE(item->request().address, page("large_slow"));
+        QVERIFY(downloadCell(item, DownloadModel::State).startsWith(stateText(DownloadItem::State::Stopped)));
+        QVERIFY(downloadAction("resumeAll")->isEnabled());
+        downloadAction("resumeAll")->trigger();
+        QVERIFY(waitForEnd(item));
+        QVERIFY2(item->state() == DownloadItem::State::Done, qPrintable(item->reason()));
+        QCOMPARE(item->resultFile(), partial);
+        // The slow address serves the large file.
+        QCOMPARE(sha256(partial), sha256(siteText("www") + QStringLiteral("/large/big.bin")));
+
+        m_window = std::make_unique<MainWindow>(*m_session, settings());
+        m_window->show();
+        items = m_window->downloads()->items();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first()->state(), DownloadItem::State::Done);
+        QCOMPARE(items.first()->resultFile(), partial);
+        QVERIFY(downloadAction("clearFinished")->isEnabled());
+        downloadAction("clearFinished")->trigger();
+        QVERIFY(m_window->downloads()->items().isEmpty());
+        QVERIFY(QFileInfo::exists(partial));
+        m_window = std::make_unique<MainWindow>(*m_session, settings());
+        QVERIFY(m_window->downloads()->items().isEmpty());
+    }
+
+    // One line a download; the actions take the selected lines; the search
+    // keeps the lines it matches.
+    void downloadListActsOnTheSelection()
+    {
+        QVERIFY(findAt(page("html5")));
+        DownloadItem *first = clickDownload(QStringLiteral("First"));
+        DownloadItem *second = clickDownload(QStringLiteral("Second"));
+        QVERIFY(first && second && waitForEnd(first) && waitForEnd(second));
+        DownloadList *list = m_window->downloads();
+        QTableView *view = list->view();
+        QVERIFY(view->rowHeight(0) <= 48);
+        QCOMPARE(downloadCell(first, DownloadModel::Title), QStringLiteral("First.mp4"));
+        QVERIFY(!downloadCell(first, DownloadModel::Size).isEmpty());
+
+        actOn(second, "copyAddress");
+        QCOMPARE(QGuiApplication::clipboard()->text(), m_window->records().first().url);
+        actOn(second, "downloadAgain");
+        QCOMPARE(list->items().size(), 3);
+        DownloadItem *again = list->items().last();
+        QCOMPARE(again->request().name, QStringLiteral("Second (1)"));
+        QVERIFY(list->indexOf(again).isValid());
+        QVERIFY(waitForEnd(again));
+        QCOMPARE(again->resultFile(), m_downloadFolder + QStringLiteral("Second (1).mp4"));
+
+        auto *search = list->findChild<QLineEdit *>(QStringLiteral("searchDownloads"));
+        QTest::keyClicks(search, QStringLiteral("secon"));
+        QCOMPARE(view->model()->rowCount(), 2);
+        QVERIFY(!list->indexOf(first).isValid());
+        search->clear();
+        QCOMPARE(view->model()->rowCount(), 3);
+
+        // Delete in the table removes the selected lines, not the files.
+        selectDownload(first);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(list->items().size(), 2);
+        QVERIFY(QFileInfo::exists(m_downloadFolder + QStringLiteral("First.mp4")));
+        downloadAction("clearFinished")->trigger();
+        QVERIFY(list->items().isEmpty());
+        QVERIFY(!downloadAction("clearFinished")->isEnabled());
+    }
+
     // A list of addresses, typed or read from a file, downloads every video
     // at each at the Quality box's choice; an address without videos is
     // named in the summary and does not stop the others.
@@ -975,13 +1100,14 @@ private Q_SLOTS:
         DownloadItem *item = clickDownload(QStringLiteral("Slow"));
         QVERIFY(item);
         QVERIFY(waitForBytes(item, 1024 * 1024));
-        QTest::mouseClick(rowButton(item, "stop"), Qt::LeftButton);
+        actOn(item, "stop");
         QTRY_COMPARE_WITH_TIMEOUT(item->state(), DownloadItem::State::Stopped, 20000);
         const qint64 kept = QFileInfo(item->resultFile()).size();
         QVERIFY(kept >= 1024 * 1024);
-        QVERIFY(rowButton(item, "resume")->isEnabled());
+        selectDownload(item);
+        QVERIFY(downloadAction("resume")->isEnabled());
 
-        QTest::mouseClick(rowButton(item, "resume"), Qt::LeftButton);
+        actOn(item, "resume");
         QCOMPARE(item->state(), DownloadItem::State::Downloading);
         QVERIFY(waitForEnd(item));
         QCOMPARE(item->state(), DownloadItem::State::Done);
@@ -1016,7 +1142,7 @@ private Q_SLOTS:
         QVERIFY(first && second);
         QCOMPARE(m_window->downloads()->activeCount(), parallel);
         QCOMPARE(second->state(), parallel == 2 ? DownloadItem::State::Downloading : DownloadItem::State::Waiting);
-        QVERIFY(second->parent()->findChild<QLabel *>(QStringLiteral("state"))->text().startsWith(stateText(second->state())));
+        QVERIFY(downloadCell(second, DownloadModel::State).startsWith(stateText(second->state())));
         QVERIFY(waitForEnd(first));
         QVERIFY(waitForEnd(second));
         QCOMPARE(first->state(), DownloadItem::State::Done);
@@ -1026,7 +1152,7 @@ private Q_SLOTS:
         QCOMPARE(sha256(second->resultFile()), served);
         // Remove takes the row away and leaves the file.
         const QString kept = second->resultFile();
-        QTest::mouseClick(rowButton(second, "remove"), Qt::LeftButton);
+        actOn(second, "remove");
         QTRY_COMPARE(m_window->downloads()->items().size(), 1);
         QCOMPARE(m_window->downloads()->items().first(), first);
         QVERIFY(QFileInfo::exists(kept));
@@ -1052,7 +1178,7 @@ private Q_SLOTS:
         QVERIFY(waitForBytes(item, 1024 * 1024));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
         QVERIFY(item->bytesPerSecond() > 0);
-        QVERIFY(item->parent()->findChild<QLabel *>(QStringLiteral("figures"))->text().contains(QLatin1String("/s")));
+        QVERIFY(downloadCell(item, DownloadModel::Speed).contains(QLatin1String("/s")));
     }
 
     void settingsDialogRefusesABadProxy()
@@ -1532,9 +1658,9 @@ private Q_SLOTS:
         QCOMPARE(item->state(), DownloadItem::State::Failed);
         QVERIFY2(item->reason().contains(QStringLiteral("the server answered HTTP 403 ") + markup),
                  qPrintable(item->reason()));
-        auto *row = qobject_cast<QWidget *>(item->parent());
-        QCOMPARE(shownToolTip(row->findChild<QLabel *>(QStringLiteral("title"))->toolTip()), shown);
-        QVERIFY(shownText(row->findChild<QLabel *>(QStringLiteral("state"))).contains(item->reason()));
+        // The line's tool tip shows the title, its state the reason, as they are.
+        QVERIFY(shownToolTip(downloadCell(item, DownloadModel::Title, Qt::ToolTipRole)).startsWith(shown + QLatin1Char('\n')));
+        QVERIFY(downloadCell(item, DownloadModel::State).contains(item->reason()));
         QVERIFY2(shownText(message).contains(item->reason()), qPrintable(shownText(message)));
         QCOMPARE(shownToolTip(message->toolTip()), message->text());
         QVERIFY(fits());
@@ -1787,7 +1913,7 @@ private Q_SLOTS:
         QVERIFY2(item->reason().contains(QLatin1String("HTTP 403")), qPrintable(item->reason()));
         QVERIFY2(item->reason().contains(QLatin1String("the site may need a login: give its cookies")),
                  qPrintable(item->reason()));
-        const QString row = item->parent()->findChild<QLabel *>(QStringLiteral("state"))->text();
+        const QString row = downloadCell(item, DownloadModel::State);
         QVERIFY2(row.contains(QLatin1String("may need a login")), qPrintable(row));
     }
 
