@@ -38,7 +38,8 @@ def _interpreter_key():
 def _archive_digest():
     # The archive's central directory names every entry with its CRC and
     # sizes: its digest changes with any module of the script or the engine.
-    archive = getattr(getattr(ReelsiftDll, '__loader__', None), 'archive', None)
+    # Also while the engine's package imports, before its name is bound here.
+    archive = getattr(getattr(sys.modules.get('ReelsiftDll'), '__loader__', None), 'archive', None)
     if not archive:
         return None
     try:
@@ -105,6 +106,33 @@ def _cache_bytes(archive, sections):
     return data + _cache_mac(key, data)
 
 
+class _CacheReadShared(object):
+    # While this is entered, the reads of the cache file on this thread
+    # authenticate it once: a read of the file that was read before (same
+    # path, archive, inode, size and times; a writer renames a new file into
+    # place) gets the sections of that read again.
+    def __enter__(self):
+        self._was = getattr(_cache_reads, 'shared', None)
+        if self._was is None:
+            _cache_reads.shared = {}
+
+    def __exit__(self, *error):
+        _cache_reads.shared = self._was
+
+
+_cache_reads = threading.local()
+
+
+def _sharing_cache_reads(work):
+    # `work` run with its reads of the cache file shared.
+    def run(*args, **kwargs):
+        with _CacheReadShared():
+            return work(*args, **kwargs)
+    run.__name__ = work.__name__
+    run.__doc__ = work.__doc__
+    return run
+
+
 def _read_cache(path, archive):
     # Opened without waiting (a pipe at the file's place would block the
     # open for good) and without following a link; only a regular file of a
@@ -118,10 +146,19 @@ def _read_cache(path, archive):
             status = os.fstat(handle)
             if not stat.S_ISREG(status.st_mode) or status.st_size > _CACHE_MAX_BYTES:
                 return {}
+            shared = getattr(_cache_reads, 'shared', None)
+            identity = (path, archive, status.st_dev, status.st_ino, status.st_size,
+                        status.st_mtime_ns, status.st_ctime_ns)
+            if shared is not None and identity in shared:
+                return dict(shared[identity])
             data = f.read(_CACHE_MAX_BYTES + 1)
     except OSError:
         return {}
-    return _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
+    sections = _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
+    if shared is not None:
+        shared.clear()
+        shared[identity] = dict(sections)
+    return sections
 
 
 def _write_cache(path, archive, sections):
