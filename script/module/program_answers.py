@@ -37,14 +37,14 @@ def _file_identity(path):
     return (real, status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns, status.st_ctime_ns)
 
 
-def _program_file(program, search_path=None):
+def _program_file(program):
     # The file that running `program` starts, found as a child process finds
     # it: a name with a slash as it is, any other in the folders of PATH.
     if not isinstance(program, str) or not program:
         return None
     if '/' in program:
         return program
-    for folder in os.get_exec_path(search_path):
+    for folder in os.get_exec_path():
         candidate = os.path.join(folder or '.', program)
         if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
             return candidate
@@ -55,9 +55,10 @@ def _answer_key(what, program, files=(), variables=()):
     # The key of an answer of `program` (its path as the caller runs it)
     # about `files`, or None when one of them is missing.
     found = _program_file(program)
-    paths = ([found] if found else []) + list(files) + [_LOADER_CACHE]
-    identities = tuple(_file_identity(path) for path in paths)
-    if not found or any(identity is None for identity in identities[:len(files) + 1]):
+    if not found:
+        return None
+    identities = tuple(_file_identity(path) for path in [found] + list(files) + [_LOADER_CACHE])
+    if any(identity is None for identity in identities[:-1]):
         return None
     environment = tuple(os.environ.get(name) for name in _LOADER_VARIABLES + tuple(variables))
     return (what, identities, environment)
