@@ -106,28 +106,30 @@ def _cache_bytes(archive, sections):
     return data + _cache_mac(key, data)
 
 
-class _CacheReadShared(object):
-    # While this is entered, the reads of the cache file on this thread
-    # authenticate it once: a read of the file that was read before (same
-    # path, archive, inode, size and times; a writer renames a new file into
-    # place) gets the sections of that read again.
-    def __enter__(self):
-        self._was = getattr(_cache_reads, 'shared', None)
-        if self._was is None:
-            _cache_reads.shared = {}
-
-    def __exit__(self, *error):
-        _cache_reads.shared = self._was
+# Until the first engine object is made, the reads of the cache file share
+# one authentication: the engine's import reads the file for the programs'
+# answers, that object for the embed index and the URL patterns. A read of
+# the file that was read before (same path, archive, inode, size and times;
+# a writer renames a new file into place) gets the sections of that read
+# again. Later reads, which only a few jobs make, read the file anew.
+_shared_cache_read = {}             # identity of the file read: its sections
+_cache_reads_shared = True
 
 
-_cache_reads = threading.local()
+def _stop_sharing_cache_reads():
+    global _cache_reads_shared
+    _cache_reads_shared = False
+    _shared_cache_read.clear()
 
 
-def _sharing_cache_reads(work):
-    # `work` run with its reads of the cache file shared.
+def _sharing_cache_reads_until_done(work):
+    # `work` that stops the sharing once it has run.
     def run(*args, **kwargs):
-        with _CacheReadShared():
+        try:
             return work(*args, **kwargs)
+        finally:
+            if _cache_reads_shared:
+                _stop_sharing_cache_reads()
     run.__name__ = work.__name__
     run.__doc__ = work.__doc__
     return run
@@ -146,18 +148,18 @@ def _read_cache(path, archive):
             status = os.fstat(handle)
             if not stat.S_ISREG(status.st_mode) or status.st_size > _CACHE_MAX_BYTES:
                 return {}
-            shared = getattr(_cache_reads, 'shared', None)
             identity = (path, archive, status.st_dev, status.st_ino, status.st_size,
                         status.st_mtime_ns, status.st_ctime_ns)
-            if shared is not None and identity in shared:
-                return dict(shared[identity])
+            shared = _shared_cache_read.get(identity) if _cache_reads_shared else None
+            if shared is not None:
+                return dict(shared)
             data = f.read(_CACHE_MAX_BYTES + 1)
     except OSError:
         return {}
     sections = _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
-    if shared is not None:
-        shared.clear()
-        shared[identity] = dict(sections)
+    if _cache_reads_shared:
+        _shared_cache_read.clear()
+        _shared_cache_read[identity] = dict(sections)
     return sections
 
 

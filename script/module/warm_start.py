@@ -7,7 +7,7 @@
 def _warm_up():
     global _first_parse_done
     try:
-        with _collections_paused(), _CacheReadShared():
+        with _collections_paused():
             _prepare_url_patterns()
             _prepare_embed_index()
             if _gen_extractor_classes is not None:

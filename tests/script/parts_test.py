@@ -178,9 +178,10 @@ CHANGES = {
     '_answered_version_probe': 'function',
     '_answer_engine_version_probes': 'function',
     '_regex_section_to_save': 'function',
-    '_CacheReadShared': 'class',
-    '_cache_reads': '_local',
-    '_sharing_cache_reads': 'function',
+    '_shared_cache_read': 'dict',
+    '_cache_reads_shared': 'bool',
+    '_stop_sharing_cache_reads': 'function',
+    '_sharing_cache_reads_until_done': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
