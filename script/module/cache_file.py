@@ -38,7 +38,8 @@ def _interpreter_key():
 def _archive_digest():
     # The archive's central directory names every entry with its CRC and
     # sizes: its digest changes with any module of the script or the engine.
-    archive = getattr(getattr(ReelsiftDll, '__loader__', None), 'archive', None)
+    # Also while the engine's package imports, before its name is bound here.
+    archive = getattr(getattr(sys.modules.get('ReelsiftDll'), '__loader__', None), 'archive', None)
     if not archive:
         return None
     try:
@@ -105,6 +106,35 @@ def _cache_bytes(archive, sections):
     return data + _cache_mac(key, data)
 
 
+# Until the first engine object is made, the reads of the cache file share
+# one authentication: the engine's import reads the file for the programs'
+# answers, that object for the embed index and the URL patterns. A read of
+# the file that was read before (same path, archive, inode, size and times;
+# a writer renames a new file into place) gets the sections of that read
+# again. Later reads, which only a few jobs make, read the file anew.
+_shared_cache_read = {}             # identity of the file read: its sections
+_cache_reads_shared = True
+
+
+def _stop_sharing_cache_reads():
+    global _cache_reads_shared
+    _cache_reads_shared = False
+    _shared_cache_read.clear()
+
+
+def _sharing_cache_reads_until_done(work):
+    # `work` that stops the sharing once it has run.
+    def run(*args, **kwargs):
+        try:
+            return work(*args, **kwargs)
+        finally:
+            if _cache_reads_shared:
+                _stop_sharing_cache_reads()
+    run.__name__ = work.__name__
+    run.__doc__ = work.__doc__
+    return run
+
+
 def _read_cache(path, archive):
     # Opened without waiting (a pipe at the file's place would block the
     # open for good) and without following a link; only a regular file of a
@@ -118,10 +148,19 @@ def _read_cache(path, archive):
             status = os.fstat(handle)
             if not stat.S_ISREG(status.st_mode) or status.st_size > _CACHE_MAX_BYTES:
                 return {}
+            identity = (path, archive, status.st_dev, status.st_ino, status.st_size,
+                        status.st_mtime_ns, status.st_ctime_ns)
+            shared = _shared_cache_read.get(identity) if _cache_reads_shared else None
+            if shared is not None:
+                return dict(shared)
             data = f.read(_CACHE_MAX_BYTES + 1)
     except OSError:
         return {}
-    return _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
+    sections = _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
+    if _cache_reads_shared:
+        _shared_cache_read.clear()
+        _shared_cache_read[identity] = dict(sections)
+    return sections
 
 
 def _write_cache(path, archive, sections):

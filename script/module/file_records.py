@@ -8,7 +8,6 @@
 # rewritten in place and never replaced by a rename.
 
 import fcntl
-import stat
 
 PART_SUFFIX = '.reelsift-part'
 _RECORD_LIMIT = 65536

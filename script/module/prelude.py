@@ -12,6 +12,7 @@ import json
 import marshal
 import os
 import re
+import stat
 import sys
 import threading
 import traceback

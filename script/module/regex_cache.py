@@ -49,25 +49,18 @@ def _cacheable_regex_keys():
     return keys
 
 
-def _save_caches():
-    """Called once before the interpreter shuts down: writes what the cache
-    file lacked and this process learnt. Never raises."""
+def _regex_section_to_save():
+    # (archive, path, payload) of the patterns the module's cache holds now,
+    # when the cache file lacked them; None otherwise. Called once, at
+    # shutdown.
     global _regex_section_state
     state, _regex_section_state = _regex_section_state, None
-    try:
-        if state is None or not _regex_cache_supported():
-            return "true"
-        archive, path = state
-        stored = {}
-        for text, flags in _cacheable_regex_keys():
-            try:
-                stored[(text, flags)] = _pattern_parts(text, flags)
-            except Exception:
-                pass
-        if stored:
-            sections = _read_cache(path, archive)
-            sections[_REGEX_SECTION] = marshal.dumps(stored)
-            _write_cache(path, archive, sections)
-        return "true"
-    except BaseException:
-        return traceback.format_exc()
+    if state is None or not _regex_cache_supported():
+        return None
+    stored = {}
+    for text, flags in _cacheable_regex_keys():
+        try:
+            stored[(text, flags)] = _pattern_parts(text, flags)
+        except Exception:
+            pass
+    return state + (marshal.dumps(stored),) if stored else None

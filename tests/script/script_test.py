@@ -231,6 +231,56 @@ class PatternCache(Scratch):
 
 
 
+# Reads of the cache file before and after the file at its place changes,
+# counting the authentications: a read of the file read before gives the same
+# sections without one, until the sharing stops (after the first engine
+# object); a new file, or the file touched, is authenticated anew.
+SHARED_READS = """
+    checked = []
+    authenticate = Reelsift._cache_sections
+    Reelsift._cache_sections = lambda data, archive: checked.append(1) or authenticate(data, archive)
+    path, archive = Reelsift._cache_file(), Reelsift._archive_digest()
+    steps = []
+
+    def read(what):
+        before = len(checked)
+        sections = Reelsift._read_cache(path, archive)
+        steps.append([what, len(checked) - before, sorted(sections)])
+
+    read('first')
+    read('the same file')
+    Reelsift._write_cache(path, archive, dict(Reelsift._read_cache(path, archive), extra=b'x'))
+    read('a new file at its place')
+    read('that file again')
+    status = os.stat(path)
+    os.utime(path, ns=(status.st_atime_ns, status.st_mtime_ns + 10 ** 9))
+    read('the file touched')
+    read('the touched file again')
+    Reelsift._stop_sharing_cache_reads()
+    read('after the sharing stopped')
+    read('once more after it')
+    print(json.dumps(steps))
+"""
+
+
+class SharedRead(Scratch):
+    def test_a_changed_file_is_authenticated_anew(self):
+        home = self.cache_home()
+        run_child(COMPILE_AND_SAVE, home)
+        steps = run_child(SHARED_READS, home)
+        sections = steps[0][2]
+        self.assertIn("url-patterns", sections)
+        with_extra = sorted(sections + ["extra"])
+        expected = [["the same file", 0, sections],
+                    ["a new file at its place", 1, with_extra],
+                    ["that file again", 0, with_extra],
+                    ["the file touched", 1, with_extra],
+                    ["the touched file again", 0, with_extra],
+                    ["after the sharing stopped", 1, with_extra],
+                    ["once more after it", 1, with_extra]]
+        self.assertEqual(steps[1:], expected)
+
+
 class CacheKey(Scratch):
     """The key that authenticates the cache file: made once, private, and
     neither taken from a folder others can write nor through a link."""

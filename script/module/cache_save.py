@@ -1,0 +1,20 @@
+# --- Saving at shutdown ------------------------------------------------------
+
+def _save_caches():
+    """Called once before the interpreter shuts down: writes what the cache
+    file lacked and this process learnt, in one write. Never raises."""
+    try:
+        updates = {}                    # (archive, path): {section: payload}
+        regex = _regex_section_to_save()
+        if regex is not None:
+            updates.setdefault(regex[:2], {})[_REGEX_SECTION] = regex[2]
+        answers = _answers_to_save()
+        if answers is not None:
+            updates.setdefault(answers[:2], {})[_ANSWER_SECTION] = marshal.dumps(answers[2])
+        for (archive, path), payloads in updates.items():
+            sections = _read_cache(path, archive)
+            sections.update(payloads)
+            _write_cache(path, archive, sections)
+        return "true"
+    except BaseException:
+        return traceback.format_exc()
