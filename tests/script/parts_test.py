@@ -127,6 +127,11 @@ CHANGES = {
     '_media_file_fd': 'function',
     '_open_record': 'function',
     '_refuse_strange_record': 'function',
+    # The HTTP downloader reads a file's blocks into one buffer.
+    '_read_errors_of': 'function',
+    '_OneBufferAnswer': 'class',
+    '_reads_blocks': 'function',
+    '_read_into_one_buffer': 'function',
     # What a parse reads is capped.
     'http': 'module http',
     'zlib': 'module zlib',
