@@ -132,6 +132,8 @@ CHANGES = {
     '_OneBufferAnswer': 'class',
     '_reads_blocks': 'function',
     '_read_into_one_buffer': 'function',
+    # An empty file is not cut (ext4 writes a cut file back at its close).
+    '_empty_file': 'function',
     # What a parse reads is capped.
     'http': 'module http',
     'zlib': 'module zlib',
