@@ -134,6 +134,9 @@ CHANGES = {
     '_read_into_one_buffer': 'function',
     # An empty file is not cut (ext4 writes a cut file back at its close).
     '_empty_file': 'function',
+    # The embed index is read at the first search of a page for players.
+    '_embed_trigger_lock': 'lock',
+    '_prepare_embed_index_at_first_search': 'function',
     # What a parse reads is capped.
     'http': 'module http',
     'zlib': 'module zlib',
