@@ -53,9 +53,9 @@ def build(build_dir, skip):
         if not os.path.isfile(os.path.join(build_dir, "CMakeCache.txt")):
             note("configuring " + build_dir)
             run_checked(["cmake", "-S", SOURCE_DIR, "-B", build_dir], BUILD_TIMEOUT)
-        note("building reelsift_benchhost in " + build_dir)
-        run_checked(["cmake", "--build", build_dir, "--target", "reelsift_benchhost"], BUILD_TIMEOUT)
-    for name in ("benchhost", "libReelsiftlib.so", "libDownloadCallback.so"):
+        note("building reelsift_benchhost and reelsift in " + build_dir)
+        run_checked(["cmake", "--build", build_dir, "--target", "reelsift_benchhost", "reelsift"], BUILD_TIMEOUT)
+    for name in ("benchhost", "reelsift", "libReelsiftlib.so", "libDownloadCallback.so"):
         if not os.path.isfile(os.path.join(out, name)):
             raise BenchError("%s is missing in %s; build first" % (name, out))
     return out

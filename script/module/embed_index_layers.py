@@ -18,9 +18,42 @@ def _build_embed_index_if_paid():
         _build_embed_index_reported()
 
 
+_embed_trigger_lock = threading.Lock()
+
+
+def _prepare_embed_index_at_first_search():
+    # The index serves the generic extractor's search of a web page for
+    # embedded players alone: a parse of an address that answers with media,
+    # or that a site's own extractor takes, never searches. The index is read
+    # when an extractor class is first asked for the players in a page.
+    if _embed_prepared:
+        return
+    lazy = _lazy_extractors()
+    if lazy is None:
+        _prepare_embed_index()
+        return
+    base = lazy[0].LazyLoadExtractor
+    if 'extract_from_webpage' in base.__dict__:
+        return
+
+    def extract_from_webpage(cls, ydl, url, webpage):
+        with _embed_trigger_lock:
+            try:
+                if base.__dict__.get('extract_from_webpage') is trigger:
+                    _prepare_embed_index()
+            finally:
+                # Without a matching index the classes answer for themselves.
+                if base.__dict__.get('extract_from_webpage') is trigger:
+                    del base.extract_from_webpage
+        return cls.extract_from_webpage(ydl, url, webpage)
+
+    trigger = classmethod(extract_from_webpage)
+    base.extract_from_webpage = trigger
+
+
 def _with_embed_index(new_engine):
     def engine(ydl_opts):
-        _prepare_embed_index()
+        _prepare_embed_index_at_first_search()
         return new_engine(ydl_opts)
     engine.__name__ = new_engine.__name__
     engine.__doc__ = new_engine.__doc__

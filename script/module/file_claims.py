@@ -34,6 +34,16 @@ def _media_file_fd(path, flags):
     return fd
 
 
+def _empty_file(fd):
+    # Only a file that holds bytes is cut: ext4 takes any file cut to
+    # nothing for one being replaced and starts writing all of it back to
+    # the disk when it is closed, which the close waits for (a quarter
+    # second for 1 GiB). The data is written back all the same later; the
+    # close no longer waits on it.
+    if os.fstat(fd).st_size:
+        os.ftruncate(fd, 0)
+
+
 class _FileClaim(object):
     """The right to write one download's file, from the constructor to release()."""
 
@@ -68,7 +78,7 @@ class _FileClaim(object):
             fd = _media_file_fd(self.path, os.O_WRONLY)
         st = os.fstat(fd)
         if record is None:
-            os.ftruncate(fd, 0)
+            _empty_file(fd)
             record = {'url': self.url}
             _write_record(self._fd, record)
         os.close(fd)
@@ -120,7 +130,7 @@ class _FileClaim(object):
             os.close(fd)
             raise DownloadRefused('%s was replaced during the download' % filename)
         if 'a' not in open_mode:
-            os.ftruncate(fd, 0)
+            _empty_file(fd)
         return os.fdopen(fd, open_mode), filename
 
     def _is_ours(self):

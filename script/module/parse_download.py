@@ -152,7 +152,10 @@ class _StreamDownload(object):
         # program's partial file is removed, since it always starts afresh.
         claim = _FileClaim(name, info['url'])
         self._claims.append(claim)
-        ydl.urlopen = lambda request: _checked_urlopen(ydl, claim, request)
+        if _reads_blocks(fd):
+            ydl.urlopen = lambda request: _read_into_one_buffer(_checked_urlopen(ydl, claim, request))
+        else:
+            ydl.urlopen = lambda request: _checked_urlopen(ydl, claim, request)
         fd.sanitize_open = claim.open_for_writing
         watch = _StopWatch(self._ask_stop, name) if isinstance(fd, ExternalFD) else None
         claim.keep_partial = watch is None

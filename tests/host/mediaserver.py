@@ -1,7 +1,8 @@
 """A media server for the resume tests, for what the nginx test site cannot
 show: media that change under a download (same address and size, a new ETag
 and Last-Modified), a server that ignores If-Range, a stream sent slowly
-enough to stop the download during it, and a connection that breaks midway.
+enough to stop the download during it, and a connection that breaks or is
+reset midway.
 Bound to 127.0.0.1 on a free port, served by threads, stopped on leaving the
 with-block.
 
@@ -15,6 +16,8 @@ import email.utils
 import hashlib
 import http.server
 import re
+import socket
+import struct
 import threading
 import time
 from loopback import REQUEST_TIMEOUT, LoopbackServer
@@ -56,12 +59,13 @@ class MediaServer(LoopbackServer):
             else:
                 self._pacing.pop(path, None)
 
-    def break_once(self, path, after, replacement=None, answer=1):
+    def break_once(self, path, after, replacement=None, answer=1, reset=False):
         """Drops the connection of path's answer number `answer` from now (1:
         the next one) after `after` bytes of its body, first putting
-        `replacement` at path when given."""
+        `replacement` at path when given; closed, or with reset, reset (the
+        client's read fails instead of ending)."""
         with self._lock:
-            self._breaks[path] = [answer, after, replacement]
+            self._breaks[path] = [answer, after, replacement, reset]
 
     def requests_for(self, path):
         with self._lock:
@@ -97,12 +101,18 @@ class MediaServer(LoopbackServer):
                 else:
                     broken = None
         if broken:
-            _, after, replacement = broken
+            _, after, replacement, reset = broken
             handler.wfile.write(body[:after])
             handler.wfile.flush()
             if replacement is not None:
                 self.put(path, replacement)
             handler.close_connection = True
+            if reset:
+                # With a zero linger time the close sends a reset; the socket
+                # closes once the handler lets go of its files, with no
+                # orderly shutdown before.
+                handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                handler.connection.close()
             return
         for start in range(0, len(body), size):
             handler.wfile.write(body[start:start + size])

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Stopped, killed and broken downloads continued by the same command, against
 a media server of the test's own (mediaserver.py): a pair stopped during its
-audio stream, media that change under a download, damaged or linked records.
+audio stream, media that change under a download, damaged or linked records,
+connections broken or reset inside the read loop, a rate limit.
 
     REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR resume_test.py [-v]
 """
@@ -10,6 +11,7 @@ import hashlib
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -280,6 +282,90 @@ class Records(ResumeTestCase):
                 self.assertOneFailureLine(result, os.path.join(out, reason))
                 self.assertEqual({p: read_bytes(p) for p in before}, before)
                 self.assertEqual(sorted(os.listdir(out)), sorted(["linked.mp4", "linked.mp4" + RECORD_SUFFIX]))
+
+
+class ReadLoop(ResumeTestCase):
+    """The download's reads of whole blocks into one buffer: a connection
+    that ends or fails anywhere in or between blocks, and a stop between
+    reads, continue byte-exact; a rate limit still spaces the blocks."""
+
+    SIZE = 5 * DOWNLOAD_BLOCK
+    PATH = "/media/blocks.mp4"
+
+    def test_a_connection_broken_anywhere_continues_byte_exact(self):
+        cases = [
+            # where the first answer's body stops, whether the connection is reset
+            ("closed after the first byte", 1, False),
+            ("closed at the end of a block", 2 * DOWNLOAD_BLOCK, False),
+            ("closed inside a block", 2 * DOWNLOAD_BLOCK + 1000, False),
+            ("closed a byte before the end", self.SIZE - 1, False),
+            ("reset inside a block", 2 * DOWNLOAD_BLOCK + 1000, True),
+            ("reset at the end of a block", 3 * DOWNLOAD_BLOCK, True),
+        ]
+        for number, (label, broken_at, reset) in enumerate(cases):
+            with self.subTest(case=label):
+                server = self.server()
+                media = os.urandom(self.SIZE)
+                server.put(self.PATH, media)
+                # The engine reads the address once before the download: the
+                # download's own answer is the second.
+                server.break_once(self.PATH, broken_at, answer=2, reset=reset)
+                name = "broken%d" % number
+                target = self.out(name + ".mp4")
+                result = self.run_program("get", server.url(self.PATH), "--out", "out", "--name", name)
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertEqual(result.stdout.splitlines(), [target])
+                self.assertEqual(sha256_of(target), sha256_bytes(media), "the file differs")
+                self.assertEqual(sorted(n for n in os.listdir(self.out()) if n.startswith(name)), [name + ".mp4"])
+                # The parse's answer, the broken one and one retry. A reset
+                # drops the bytes still on their way, so the retry starts at
+                # most where the body stopped (from the first byte when none
+                # had been read).
+                requests = server.requests_for(self.PATH)
+                self.assertEqual(len(requests), 3, requests)
+                retry_from = int(re.match(r"bytes=(\d+)-$", requests[2][1]).group(1)) if requests[2][1] else 0
+                if reset:
+                    self.assertLessEqual(retry_from, broken_at, requests)
+                else:
+                    self.assertEqual(retry_from, broken_at, requests)
+
+    def test_a_stop_between_reads_continues_byte_exact(self):
+        server = self.server()
+        media = os.urandom(self.SIZE)
+        server.put(self.PATH, media)
+        server.pace(self.PATH, 64 * 1024, 0.05)
+        target = self.out("stopped.mp4")
+        args = ["get", server.url(self.PATH), "--out", "out", "--name", "stopped"]
+        with self.started(*args) as child:
+            stderr = self.stop_when(child, lambda: os.path.exists(target) and os.path.getsize(target) > DOWNLOAD_BLOCK,
+                                    signal.SIGINT)
+        self.assertEqual(child.returncode, EXIT_STOPPED, stderr)
+        kept = os.path.getsize(target)
+        self.assertLess(kept, self.SIZE)
+        self.assertEqual(kept % DOWNLOAD_BLOCK, 0, "a stop comes between whole blocks")
+        self.assertEqual(read_bytes(target), media[:kept])
+        server.pace(self.PATH, 0, 0)
+        result = self.run_program(*args)
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual(sha256_of(target), sha256_bytes(media))
+        self.assertTrue([r for r in server.requests_for(self.PATH) if r[1] == "bytes=%d-" % kept], server.requests)
+
+    def test_a_rate_limit_spaces_the_blocks(self):
+        # The engine lets the first block through at once and then holds the
+        # bytes to the rate: the whole run cannot take less than the rest of
+        # the file at that rate (unlimited, the run takes a fraction of it).
+        size, rate = 16 * DOWNLOAD_BLOCK, 2 * 1024 * 1024
+        server = self.server()
+        media = os.urandom(size)
+        server.put(self.PATH, media)
+        target = self.out("limited.mp4")
+        started = time.monotonic()
+        result = self.run_program("get", server.url(self.PATH), "--out", "out", "--name", "limited",
+                                  "--limit-rate", "2M")
+        took = time.monotonic() - started
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertEqual(sha256_of(target), sha256_bytes(media))
+        self.assertGreaterEqual(took, (size - DOWNLOAD_BLOCK) / rate)
 
 
 class KilledSingleFile(ResumeTestCase):

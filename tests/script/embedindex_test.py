@@ -371,6 +371,45 @@ class StaleOrDamaged(Scratch):
                 self.assertEqual(used["document"], reference["document"])
 
 
+# A media address parsed first in a process, then a page: whether the index
+# was read after each, and the page's document.
+MEDIA_THEN_PAGE = """
+    media = document(os.environ['MEDIA_URL'])
+    after_media = {'prepared': Reelsift._embed_prepared, 'skipped': len(Reelsift._embed_skipped)}
+    page = document(os.environ['PAGE_URL'], False)
+    print(json.dumps({'media': media, 'after_media': after_media, 'page': page, 'state': engine_state(),
+                      'wanted': Reelsift._embed_index_wanted}))
+"""
+
+PAGE_ALONE = """
+    print(json.dumps({'page': document(os.environ['PAGE_URL'], False), 'state': engine_state()}))
+"""
+
+
+class ReadAtFirstSearch(Scratch):
+    def test_a_media_address_leaves_the_index_to_the_first_page(self):
+        if not os.path.isfile(os.path.join(SITE_DIR, "site.json")):
+            self.skipTest("REELSIFT_TEST_SITE names no running test site")
+        site = site_facts()
+        env = {"MEDIA_URL": site["base"] + site["clip_mp4"], "PAGE_URL": site["base"] + site["html5"]}
+        built = self.cache_home("with-index")
+        self.built_index(built)
+        for name, home in (("with an index", built), ("without an index", self.cache_home("empty"))):
+            with self.subTest(name):
+                run = run_child(MEDIA_THEN_PAGE, home, env)
+                alone = run_child(PAGE_ALONE, home, env)
+                self.assertEqual(run["after_media"], {"prepared": False, "skipped": 0},
+                                 "a media address does not read the index")
+                self.assertEqual((run["media"]["info"] or {}).get("direct"), True)
+                self.assertEqual(run["page"], alone["page"])
+                self.assertEqual(run["state"]["skipped"], alone["state"]["skipped"])
+                if home == built:
+                    self.assertGreater(run["state"]["skipped"], 1000, "the page's search used the index")
+                else:
+                    self.assertEqual(run["state"]["skipped"], 0)
+                    self.assertTrue(run["wanted"], "the page's search found no index to use")
+
+
 # Plugins that make an extractor which the index skips find players of its
 # own: one replaces the real class (a private name, so that the engine's list
 # of extractors stays as it was), one adds an extractor of its own. The

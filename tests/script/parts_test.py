@@ -127,6 +127,16 @@ CHANGES = {
     '_media_file_fd': 'function',
     '_open_record': 'function',
     '_refuse_strange_record': 'function',
+    # The HTTP downloader reads a file's blocks into one buffer.
+    '_read_errors_of': 'function',
+    '_OneBufferAnswer': 'class',
+    '_reads_blocks': 'function',
+    '_read_into_one_buffer': 'function',
+    # An empty file is not cut (ext4 writes a cut file back at its close).
+    '_empty_file': 'function',
+    # The embed index is read at the first search of a page for players.
+    '_embed_trigger_lock': 'lock',
+    '_prepare_embed_index_at_first_search': 'function',
     # What a parse reads is capped.
     'http': 'module http',
     'zlib': 'module zlib',
