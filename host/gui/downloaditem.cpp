@@ -106,9 +106,10 @@ qint64 DownloadItem::expectedBytes() const
 {
     const qint64 video = m_request.rendition.video.FileSize;
     const qint64 audio = m_request.rendition.audio ? m_request.rendition.audio->FileSize : 0;
-    if (video <= 0 || (m_request.rendition.audio && audio <= 0))
-        return 0;
-    return video + audio;
+    if (video > 0 && (!m_request.rendition.audio || audio > 0))
+        return video + audio;
+    // The page gave no size: a single stream's server may have.
+    return m_request.rendition.audio ? 0 : m_servedBytes;
 }
 
 qint64 DownloadItem::secondsLeft() const
@@ -268,6 +269,11 @@ qint64 DownloadItem::streamBytes() const
 void DownloadItem::sample()
 {
     const Sample now{m_clock.elapsed(), streamBytes()};
+    if (m_job && m_job->isRunning()) {
+        const DownloadProgressDetail detail = m_job->progressDetail();
+        if (detail.stream == 0 && detail.totalBytes > 0)
+            m_servedBytes = detail.totalBytes;
+    }
     m_window.append(now);
     while (m_window.size() > 2 && now.milliseconds - m_window.constFirst().milliseconds > kSpeedWindowMs)
         m_window.removeFirst();

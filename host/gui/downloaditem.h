@@ -91,7 +91,8 @@ public:
 
     int percent() const { return m_percent; }
     qint64 bytes() const { return m_bytes; }
-    // Both streams' sizes as the page gave them; 0 when unknown.
+    // Both streams' sizes as the page gave them, else the size the server
+    // gives a single stream; 0 when unknown.
     qint64 expectedBytes() const;
     double bytesPerSecond() const { return m_speed; }
     // Seconds left, or -1 when unknown.
@@ -145,6 +146,7 @@ private:
     QVector<Sample> m_window;
     int m_percent = 0;
     qint64 m_bytes = 0;
+    qint64 m_servedBytes = 0; // the single stream's size as its server gave it
     double m_speed = 0;
 };
 

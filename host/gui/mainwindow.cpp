@@ -46,9 +46,6 @@
 
 namespace {
 
-const QSize kThumbnailSize(128, 96);
-// A page that trickles does not hold a find for longer.
-constexpr int kFindTimeLimitSeconds = 120;
 
 // The address in a drop: a link, or text that holds one.
 QString droppedAddress(const QMimeData *data)
@@ -157,45 +154,10 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     // No larger than the screen: on a small one the window fits and can
     // still be moved and resized as a whole.
     resize(QSize(900, 760).boundedTo(screen()->availableSize()));
+    m_address->setFocus();
     if (const QString error = m_downloads->storeError(); !error.isEmpty())
         showMessage(tr("The downloads are not kept for the next start: %1").arg(error));
     checkEngineIfDue();
-}
-
-QWidget *MainWindow::makeFinder()
-{
-    auto *box = new QWidget(this);
-    m_address = new QLineEdit(box);
-    m_address->setObjectName(QStringLiteral("address"));
-    m_address->setPlaceholderText(tr("Paste or drop a video page's address"));
-    m_find = new QPushButton(tr("Find"), box);
-    m_find->setObjectName(QStringLiteral("find"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_address, 1);
-    row->addWidget(m_find);
-    connect(m_address, &QLineEdit::returnPressed, m_find, &QPushButton::click);
-    connect(m_find, &QPushButton::clicked, this, [this] { find(m_address->text()); });
-    return box;
-}
-
-QWidget *MainWindow::makeVideoList()
-{
-    auto *box = new QWidget(this);
-    m_videos = new QListWidget(box);
-    m_videos->setObjectName(QStringLiteral("videos"));
-    m_videos->setIconSize(kThumbnailSize);
-    m_videos->setWordWrap(true);
-    // Ctrl+A in the list selects them all, as the button does.
-    m_videos->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto *selectAll = new QPushButton(tr("Select all"), box);
-    selectAll->setObjectName(QStringLiteral("selectAll"));
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_videos, 1);
-    layout->addWidget(selectAll, 0, Qt::AlignLeft);
-    connect(selectAll, &QPushButton::clicked, m_videos, &QListWidget::selectAll);
-    return box;
 }
 
 QWidget *MainWindow::makeDownloadForm()
@@ -223,74 +185,6 @@ QWidget *MainWindow::makeDownloadForm()
     connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
     connect(m_download, &QPushButton::clicked, this, &MainWindow::download);
     return box;
-}
-
-void MainWindow::find(const QString &address)
-{
-    const QString url = address.trimmed();
-    if (url.isEmpty())
-        return;
-    m_address->setText(url);
-    if (m_parser) {
-        // The earlier find's answer no longer matters.
-        m_parser->disconnect(this);
-        m_parser->stop();
-        connect(m_parser, &ParserJob::finished, m_parser, &QObject::deleteLater);
-    }
-    delete m_thumbnails;
-    m_thumbnails = nullptr;
-    m_videos->clear();
-    m_renditions->clear();
-    m_renditions->setRowCount(0);
-    m_renditions->setColumnCount(0); // no numbered headers without videos
-    m_videosFound.clear();
-    showSubtitles({});
-    m_download->setEnabled(false);
-    m_parser = new ParserJob(m_session, this);
-    connect(m_parser, &ParserJob::finished, this, &MainWindow::onFound);
-    const ParserJob::Request request{url, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds,
-                                     jobSettings(m_settings)};
-    if (!m_parser->start(request)) {
-        showMessage(m_session.withLogFile(m_parser->startFailure()));
-        m_parser->deleteLater();
-        m_parser = nullptr;
-        Q_EMIT findFinished();
-        return;
-    }
-    showMessage(tr("Finding videos at %1 ...").arg(url));
-}
-
-void MainWindow::onFound()
-{
-    m_videosFound = foundVideos(*m_parser);
-    const QString failure =
-        m_videosFound.isEmpty() ? findFailureMessage(m_session, *m_parser, m_address->text()) : QString();
-    m_parser->deleteLater();
-    m_parser = nullptr;
-    if (m_videosFound.isEmpty()) {
-        showMessage(failure);
-        Q_EMIT findFinished();
-        return;
-    }
-    QStringList pictures;
-    for (const FoundVideo &video : std::as_const(m_videosFound)) {
-        const VideoRecord &record = video.record;
-        const QString title = video.name.title;
-        auto *item = new QListWidgetItem(
-            QStringLiteral("%1\n%2").arg(title, record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")),
-            m_videos);
-        item->setToolTip(plainToolTip(title));
-        pictures << record.thumbnailPath;
-    }
-    m_thumbnails = new ThumbnailLoader(kThumbnailSize, this);
-    connect(m_thumbnails, &ThumbnailLoader::loaded, this, [this](int row, const QImage &picture) {
-        if (QListWidgetItem *item = m_videos->item(row))
-            item->setIcon(QIcon(QPixmap::fromImage(picture)));
-    });
-    m_thumbnails->load(pictures);
-    m_videos->setCurrentRow(0);
-    showMessage(tr("%n video(s) found", nullptr, m_videosFound.size()));
-    Q_EMIT findFinished();
 }
 
 QList<VideoRecord> MainWindow::records() const
@@ -515,9 +409,7 @@ void MainWindow::downloadList(const QStringList &addresses, const QStringList &s
     if (folder.isEmpty())
         return;
     m_list = ListTally{folder, subtitleLanguages, 0, {}};
-    const ParserJob::Request request{{}, m_settings.proxy, m_settings.thumbnailsFolder, kFindTimeLimitSeconds,
-                                     jobSettings(m_settings)};
-    m_batch = new BatchFinder(m_session, request, addresses, this);
+    m_batch = new BatchFinder(m_session, findRequest({}), addresses, this);
     connect(m_batch, &BatchFinder::found, this, &MainWindow::onListAddressFound);
     connect(m_batch, &BatchFinder::finished, this, &MainWindow::onListFinished);
     showMessage(tr("Finding the videos at %n address(es) of the list ...", nullptr, addresses.size()));

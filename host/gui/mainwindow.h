@@ -4,8 +4,9 @@
 #include "downloadstore.h"
 #include "enginecheck.h"
 #include "foundvideo.h"
-#include "mediafinisher.h"
 #include "guisettings.h"
+#include "mediafinisher.h"
+#include "parserjob.h"
 #include "renditionchoice.h"
 
 #include <QMainWindow>
@@ -15,12 +16,12 @@ class DownloadList;
 class EngineDialog;
 class EngineSession;
 class LibraryWatch;
-class ParserJob;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class ThumbnailLoader;
@@ -61,6 +62,7 @@ Q_SIGNALS:
     void listFinished();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -73,6 +75,13 @@ private:
     QWidget *makeSubtitleList(QWidget *parent);
     QCheckBox *makeMetadataBox(QWidget *parent);
     void onFound();
+    ParserJob::Request findRequest(const QString &url) const;
+    void offerClipboard();
+    void showFinding(bool finding);
+    void clearFound();
+    void stopFind();
+    void cancelFind();
+    void showFindError(const QString &text);
     QList<int> selectedVideos() const;
     void onVideoSelection();
     void showVideo(int row);
@@ -133,6 +142,11 @@ private:
 
     QLineEdit *m_address = nullptr;
     QPushButton *m_find = nullptr;
+    QPushButton *m_cancelFind = nullptr;
+    QProgressBar *m_busy = nullptr;
+    QPushButton *m_clipboardOffer = nullptr;
+    QString m_offeredAddress;
+    QLabel *m_findError = nullptr;
     QListWidget *m_videos = nullptr;
     QTableWidget *m_renditions = nullptr;
     QLineEdit *m_fileName = nullptr;

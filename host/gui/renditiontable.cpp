@@ -1,6 +1,7 @@
 #include "renditiontable.h"
 
 #include "humanunits.h"
+#include "plaintext.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -20,6 +21,24 @@ QString kindText(FormatKind kind)
     return {};
 }
 
+// What the rendition is, for a person: its frame's height, audio, or that
+// the page does not say.
+QString qualityText(const MediaFormat &f)
+{
+    if (f.Kind == AudioOnly)
+        return QObject::tr("audio");
+    if (f.Height > 0)
+        return QStringLiteral("%1p").arg(f.Height);
+    return QObject::tr("not given");
+}
+
+QString frameText(const MediaFormat &f)
+{
+    if (f.Kind == AudioOnly || f.Height <= 0 || f.Width <= 0)
+        return {};
+    return QStringLiteral("%1 \u00d7 %2").arg(f.Width).arg(f.Height);
+}
+
 bool isChosen(const Rendition &chosen, const MediaFormat &format)
 {
     return chosen.video.Url == format.Url || (chosen.audio && chosen.audio->Url == format.Url);
@@ -31,8 +50,8 @@ void showRenditions(QTableWidget *table, const VideoRecord &record)
 {
     table->clear();
     table->setColumnCount(5);
-    table->setHorizontalHeaderLabels({QObject::tr("Label"), QObject::tr("Container"), QObject::tr("Kind"),
-                                      QObject::tr("Size"), QObject::tr("Height x width")});
+    table->setHorizontalHeaderLabels({QObject::tr("Quality"), QObject::tr("Container"), QObject::tr("Kind"),
+                                      QObject::tr("Size"), QObject::tr("Frame")});
     table->setRowCount(record.formats.size());
     QString error;
     const std::optional<Rendition> chosen = chooseRendition(record, -1, &error);
@@ -40,13 +59,14 @@ void showRenditions(QTableWidget *table, const VideoRecord &record)
     for (int row = 0; row < record.formats.size(); ++row) {
         const MediaFormat &f = record.formats.at(row);
         const bool marked = chosen && isChosen(*chosen, f);
-        const QStringList cells{marked ? QStringLiteral("\u2713 %1").arg(f.Label) : f.Label, f.Ext, kindText(f.Kind),
-                                humanSize(f.FileSize),
-                                f.Kind == AudioOnly || f.Height <= 0 ? QStringLiteral("-")
-                                                                    : QStringLiteral("%1 x %2").arg(f.Height).arg(f.Width)};
+        const QString quality = qualityText(f);
+        const QStringList cells{marked ? QStringLiteral("\u2713 %1").arg(quality) : quality, f.Ext, kindText(f.Kind),
+                                f.FileSize > 0 ? humanBytes(f.FileSize) : QObject::tr("not given"), frameText(f)};
         for (int column = 0; column < cells.size(); ++column) {
             auto *cell = new QTableWidgetItem(cells.at(column));
             cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            // The engine's own name of the rendition, as text only.
+            cell->setToolTip(plainToolTip(f.Label));
             if (marked) {
                 QFont font = cell->font();
                 font.setBold(true);

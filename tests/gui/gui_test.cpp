@@ -562,6 +562,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("words");
         QTest::newRow("no video") << page("cannot") << QStringLiteral("No video found at ");
         QTest::newRow("missing page") << page("missing_page") << QStringLiteral("the server answered HTTP 404");
+        QTest::newRow("no scheme") << QStringLiteral("htp:/nonsense") << QStringLiteral("is not a web address");
+        QTest::newRow("a local file") << QStringLiteral("file:///etc/passwd") << QStringLiteral("is not a web address");
+        QTest::newRow("two words") << QStringLiteral("some words") << QStringLiteral("is not a web address");
     }
 
     void failuresShowInWords()
@@ -575,8 +578,90 @@ private Q_SLOTS:
         QCOMPARE(child<QTableWidget>("renditions")->rowCount(), 0);
         QCOMPARE(child<QTableWidget>("renditions")->columnCount(), 0);
         QVERIFY2(message().contains(words), qPrintable(message()));
-        QVERIFY2(message().contains(m_session->logFile()), qPrintable(message()));
+        if (!words.endsWith(QLatin1String("web address")))
+            QVERIFY2(message().contains(m_session->logFile()), qPrintable(message()));
         QVERIFY(!child<QPushButton>("download")->isEnabled());
+        QVERIFY(child<QLineEdit>("fileName")->text().isEmpty());
+        // The whole message, wrapped, its log path selectable, in the window.
+        auto *error = child<QLabel>("findError");
+        QVERIFY(error->isVisible() && error->wordWrap());
+        QCOMPARE(error->text(), message());
+        QVERIFY(error->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(error->width() <= m_window->width());
+        QVERIFY(findAt(page("html5")));
+        QVERIFY(!error->isVisible());
+    }
+
+    // A find shows that it runs and can be cancelled; the window is ready
+    // for the next at once.
+    void findCanBeCancelled()
+    {
+        std::atomic<bool> release{false};
+        PageServer server({{QByteArrayLiteral("/hangs.html"),
+                            PageServer::answer("200 OK", "text/html", "<html><body>late</body></html>")}},
+                          [&release](const QByteArray &) {
+                              for (int n = 0; n < 300 && !release; ++n)
+                                  QThread::msleep(100);
+                          });
+        auto *busy = child<QProgressBar>("findBusy");
+        auto *cancel = child<QPushButton>("cancelFind");
+        QSignalSpy found(m_window.get(), &MainWindow::findFinished);
+        m_window->find(server.url(QStringLiteral("/hangs.html")));
+        QVERIFY(busy->isVisible() && cancel->isVisible() && !child<QPushButton>("find")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(found.isEmpty());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(!busy->isVisible() && !cancel->isVisible() && child<QPushButton>("find")->isVisible());
+        QCOMPARE(message(), QStringLiteral("The find was cancelled"));
+        release = true;
+        QVERIFY(findAt(page("html5")));
+        QCOMPARE(child<QListWidget>("videos")->count(), 1);
+    }
+
+    // The address field has the focus at start; an address on the clipboard
+    // is offered and found only when the user takes the offer.
+    void clipboardAddressIsOffered()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("address"));
+        auto *offer = child<QPushButton>("clipboardOffer");
+        QGuiApplication::clipboard()->setText(QStringLiteral("  ") + page("html5") + QStringLiteral("\n"));
+        QTRY_VERIFY(offer->isVisible());
+        QVERIFY2(offer->text().contains(page("html5")), qPrintable(offer->text()));
+        QTest::qWait(200);
+        QCOMPARE(child<QListWidget>("videos")->count(), 0);
+        QSignalSpy found(m_window.get(), &MainWindow::findFinished);
+        QTest::mouseClick(offer, Qt::LeftButton);
+        QVERIFY(found.wait(kFindTimeoutMs));
+        QCOMPARE(child<QListWidget>("videos")->count(), 1);
+        QCOMPARE(child<QLineEdit>("address")->text(), page("html5"));
+        QVERIFY(!offer->isVisible()); // it is in the field now
+        for (const QString &text : {QStringLiteral("not an address"), QStringLiteral("file:///etc/passwd")}) {
+            QGuiApplication::clipboard()->setText(text);
+            QTRY_VERIFY(!offer->isVisible());
+        }
+    }
+
+    // The rendition table says what each rendition is in plain words: its
+    // frame height or audio, the frame as width by height, sizes not given.
+    void renditionTableSpeaksPlainly()
+    {
+        QVERIFY(findAt(page("dash")));
+        auto *table = child<QTableWidget>("renditions");
+        QStringList qualities, frames;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            qualities << table->item(row, 0)->text().remove(QStringLiteral("\u2713 "));
+            frames << table->item(row, 4)->text();
+        }
+        QVERIFY2(qualities.contains(QStringLiteral("240p")) && qualities.contains(QStringLiteral("120p"))
+                     && qualities.contains(QStringLiteral("audio")),
+                 qPrintable(qualities.join(QLatin1Char(','))));
+        QVERIFY2(frames.contains(QStringLiteral("320 \u00d7 240")), qPrintable(frames.join(QLatin1Char(','))));
+        QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("Frame"));
+        QVERIFY(findAt(page("html5")));
+        QCOMPARE(table->item(0, 0)->text().remove(QStringLiteral("\u2713 ")), QStringLiteral("not given"));
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("not given"));
     }
 
     void pairIsMergedIntoOneFile()
@@ -1179,6 +1264,13 @@ private Q_SLOTS:
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
         QVERIFY(item->bytesPerSecond() > 0);
         QVERIFY(downloadCell(item, DownloadModel::Speed).contains(QLatin1String("/s")));
+        // The page gave no size: the server's size gives the total and the
+        // time left; the status bar adds up the speeds.
+        QCOMPARE(item->expectedBytes(), QFileInfo(siteText("www") + QStringLiteral("/large/big.bin")).size());
+        QVERIFY(item->secondsLeft() >= 0);
+        QVERIFY(!downloadCell(item, DownloadModel::Left).isEmpty());
+        QVERIFY(downloadCell(item, DownloadModel::Size).contains(QLatin1String(" of ")));
+        QVERIFY(child<QLabel>("totalSpeed")->text().contains(QLatin1String("/s")));
     }
 
     void settingsDialogRefusesABadProxy()
@@ -1701,7 +1793,7 @@ private Q_SLOTS:
         ticker.start(10);
         QVERIFY(findAt(server.url(QStringLiteral("/many.html"))));
         QCOMPARE(list->count(), kVideos);
-        QCOMPARE(message(), QStringLiteral("%1 video(s) found").arg(kVideos));
+        QCOMPARE(message(), QStringLiteral("%1 videos found").arg(kVideos));
         for (const VideoRecord &record : m_window->records()) {
             if (!record.thumbnailPath.isEmpty()) {
                 QCOMPARE(QImageReader(record.thumbnailPath).size(), QSize(kSide, kSide));
