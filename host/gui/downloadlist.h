@@ -50,6 +50,7 @@ public:
     QString storeError() const;
 
     QTableView *view() const { return m_view; }
+    QLineEdit *searchField() const { return m_search; }
     // Where `item` shows in the view, or an invalid index when the search
     // hides it.
     QModelIndex indexOf(const DownloadItem *item, int column = 0) const;

@@ -29,6 +29,7 @@ GuiSettings loadSettings()
     s.qualityPreset = store.value(QStringLiteral("qualityPreset"), kBestPreset).toString();
     if (!isQualityPreset(s.qualityPreset))
         s.qualityPreset = kBestPreset;
+    s.showDetails = store.value(QStringLiteral("showDetails"), false).toBool();
     s.audioKbps = readAudioKbps(store.value(QStringLiteral("audioKbps"), DefaultAudioKbps).toString());
     if (s.audioKbps < 0)
         s.audioKbps = DefaultAudioKbps;
@@ -55,6 +56,7 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("cookiesBrowser"), s.cookiesBrowser);
     store.setValue(QStringLiteral("limitRate"), s.limitRate);
     store.setValue(QStringLiteral("qualityPreset"), s.qualityPreset);
+    store.setValue(QStringLiteral("showDetails"), s.showDetails);
     store.setValue(QStringLiteral("audioKbps"), s.audioKbps);
     store.setValue(QStringLiteral("embedSubtitles"), s.embedSubtitles);
     store.setValue(QStringLiteral("embedMetadata"), s.embedMetadata);

@@ -20,6 +20,7 @@ struct GuiSettings {
     QString cookiesBrowser;   // "BROWSER" or "BROWSER:PROFILE"; empty for none
     QString limitRate;        // bytes a second, "500K"; empty for no limit
     QString qualityPreset = QStringLiteral("best"); // the Quality box's last choice
+    bool showDetails = false; // the renditions' table is shown
     int audioKbps = DefaultAudioKbps; // an audio file's bit rate when it is converted
     bool embedSubtitles = false;      // the ticked subtitles go into the file too
     bool embedMetadata = false;       // title, uploader and cover go into the file

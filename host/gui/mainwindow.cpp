@@ -91,6 +91,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_renditions->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_renditions->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_renditions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_renditions->setAccessibleName(tr("Renditions of the selected video"));
     auto *found = new QSplitter(this);
     found->addWidget(makeVideoList());
     found->addWidget(m_renditions);
@@ -154,6 +155,9 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     // No larger than the screen: on a small one the window fits and can
     // still be moved and resized as a whole.
     resize(QSize(900, 760).boundedTo(screen()->availableSize()));
+    m_details->setChecked(m_settings.showDetails);
+    showDetails(m_settings.showDetails);
+    setTabOrders();
     m_address->setFocus();
     if (const QString error = m_downloads->storeError(); !error.isEmpty())
         showMessage(tr("The downloads are not kept for the next start: %1").arg(error));
@@ -167,7 +171,11 @@ QWidget *MainWindow::makeDownloadForm()
     m_fileName->setObjectName(QStringLiteral("fileName"));
     m_folder = new QLineEdit(m_settings.destination, box);
     m_folder->setObjectName(QStringLiteral("folder"));
-    auto *browse = new QPushButton(tr("Choose..."), box);
+    m_fileName->setAccessibleName(tr("File name"));
+    m_folder->setAccessibleName(tr("Download folder"));
+    m_browse = new QPushButton(tr("Choose..."), box);
+    m_browse->setObjectName(QStringLiteral("chooseFolder"));
+    m_browse->setAccessibleName(tr("Choose the download folder"));
     m_download = new QPushButton(tr("Download"), box);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setEnabled(false);
@@ -177,12 +185,12 @@ QWidget *MainWindow::makeDownloadForm()
     grid->addWidget(m_fileName, 0, 1, 1, 2);
     grid->addWidget(new QLabel(tr("Folder:"), box), 1, 0);
     grid->addWidget(m_folder, 1, 1);
-    grid->addWidget(browse, 1, 2);
+    grid->addWidget(m_browse, 1, 2);
     grid->addWidget(makeQualityBox(box), 0, 3);
     grid->addWidget(m_download, 1, 3);
     grid->addWidget(makeSubtitleList(box), 2, 0, 1, 3);
     grid->addWidget(makeMetadataBox(box), 2, 3, Qt::AlignTop);
-    connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
+    connect(m_browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
     connect(m_download, &QPushButton::clicked, this, &MainWindow::download);
     return box;
 }
@@ -237,6 +245,27 @@ void MainWindow::showVideo(int row)
     m_templateName.clear();
     showPresetChoice();
     m_download->setEnabled(!record.formats.isEmpty());
+}
+
+// Tab goes through the window in reading order: the finder, the videos and
+// their renditions, the choices and Download, then the downloads.
+void MainWindow::setTabOrders()
+{
+    const QList<QWidget *> order{m_address,   m_find,          m_cancelFind,    m_clipboardOffer, m_videos,
+                                 m_selectAll, m_details,       m_renditions,    m_fileName,       m_quality,
+                                 m_folder,    m_browse,        m_download,      m_subtitles,      m_embedSubtitles,
+                                 m_embedMetadata, m_downloads->searchField(), m_downloads->view()};
+    for (int n = 1; n < order.size(); ++n)
+        setTabOrder(order.at(n - 1), order.at(n));
+}
+
+void MainWindow::showDetails(bool shown)
+{
+    m_renditions->setVisible(shown);
+    if (m_settings.showDetails == shown)
+        return;
+    m_settings.showDetails = shown;
+    saveSettings(m_settings);
 }
 
 void MainWindow::chooseFolder()

@@ -85,6 +85,8 @@ private:
     QList<int> selectedVideos() const;
     void onVideoSelection();
     void showVideo(int row);
+    void setTabOrders();
+    void showDetails(bool shown);
     void chooseFolder();
     QString downloadFolder();
     void download();
@@ -112,6 +114,7 @@ private:
     QString currentPreset() const;
     FinishChoices finishChoices() const;
     void onPresetChosen();
+    void onTablePresetChosen();
     void showPresetChoice();
     void onRenditionSelection();
     void showSubtitles(const QList<int> &rows);
@@ -151,6 +154,9 @@ private:
     QTableWidget *m_renditions = nullptr;
     QLineEdit *m_fileName = nullptr;
     QLineEdit *m_folder = nullptr;
+    QPushButton *m_browse = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QPushButton *m_details = nullptr;
     QComboBox *m_quality = nullptr;
     QListWidget *m_subtitles = nullptr;
     QLabel *m_subtitlesLabel = nullptr;

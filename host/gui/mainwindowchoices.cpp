@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 
 QWidget *MainWindow::makeQualityBox(QWidget *parent)
@@ -19,6 +20,7 @@ QWidget *MainWindow::makeQualityBox(QWidget *parent)
     auto *box = new QWidget(parent);
     m_quality = new QComboBox(box);
     m_quality->setObjectName(QStringLiteral("quality"));
+    m_quality->setAccessibleName(tr("Quality"));
     for (const QualityPreset &preset : qualityPresets())
         m_quality->addItem(preset.label, preset.key);
     m_quality->setCurrentIndex(qMax(0, m_quality->findData(m_settings.qualityPreset)));
@@ -38,6 +40,7 @@ QWidget *MainWindow::makeSubtitleList(QWidget *parent)
     m_subtitlesLabel = new QLabel(tr("Subtitles:"), box);
     m_subtitles = new QListWidget(box);
     m_subtitles->setObjectName(QStringLiteral("subtitles"));
+    m_subtitles->setAccessibleName(tr("Subtitle languages"));
     m_subtitles->setFlow(QListView::LeftToRight);
     m_subtitles->setWrapping(true);
     // Room for two lines of languages; more scroll.
@@ -93,6 +96,7 @@ void MainWindow::onPresetChosen()
 {
     m_settings.qualityPreset = currentPreset();
     saveSettings(m_settings);
+    onTablePresetChosen();
     showPresetChoice();
 }
 
@@ -132,6 +136,13 @@ void MainWindow::onRenditionSelection()
     if (currentPreset() == kTablePreset)
         return showPresetChoice();
     m_quality->setCurrentIndex(m_quality->findData(kTablePreset));
+}
+
+// The table's choice is made in the table: choosing it shows the table.
+void MainWindow::onTablePresetChosen()
+{
+    if (currentPreset() == kTablePreset)
+        m_details->setChecked(true);
 }
 
 // The list shows the languages of the selected videos, each once, none

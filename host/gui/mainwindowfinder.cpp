@@ -149,13 +149,25 @@ QWidget *MainWindow::makeVideoList()
     m_videos->setWordWrap(true);
     // Ctrl+A in the list selects them all, as the button does.
     m_videos->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto *selectAll = new QPushButton(tr("Select all"), box);
-    selectAll->setObjectName(QStringLiteral("selectAll"));
+    m_videos->setAccessibleName(tr("Videos found"));
+    m_selectAll = new QPushButton(tr("Select all"), box);
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
+    // The renditions of the video are there for those who want them; the
+    // Quality box chooses for the others.
+    m_details = new QPushButton(tr("Details"), box);
+    m_details->setObjectName(QStringLiteral("details"));
+    m_details->setCheckable(true);
+    m_details->setToolTip(tr("Shows every rendition of the selected video to choose from"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_selectAll);
+    buttons->addStretch(1);
+    buttons->addWidget(m_details);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_videos, 1);
-    layout->addWidget(selectAll, 0, Qt::AlignLeft);
-    connect(selectAll, &QPushButton::clicked, m_videos, &QListWidget::selectAll);
+    layout->addLayout(buttons);
+    connect(m_selectAll, &QPushButton::clicked, m_videos, &QListWidget::selectAll);
+    connect(m_details, &QPushButton::toggled, this, &MainWindow::showDetails);
     return box;
 }
 

@@ -30,7 +30,7 @@ const QList<QualityPreset> &qualityPresets()
         list.append({kAudioPrefix + QStringLiteral("mp3"), tr("Audio (MP3)")});
         list.append({kAudioPrefix + QStringLiteral("m4a"), tr("Audio (M4A)")});
         list.append({kAudioPrefix + QStringLiteral("opus"), tr("Audio (Opus)")});
-        list.append({kTablePreset, tr("Rendition below")});
+        list.append({kTablePreset, tr("Rendition in Details")});
         return list;
     }();
     return presets;

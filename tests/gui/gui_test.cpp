@@ -791,10 +791,15 @@ private Q_SLOTS:
         QVERIFY(findAt(page("dash")));
         QCOMPARE(child<QComboBox>("quality")->currentData().toString(), QStringLiteral("audio-opus"));
         auto *renditions = child<QTableWidget>("renditions");
+        // The table is behind Details, shown once asked for and from then on.
+        QVERIFY(!renditions->isVisible());
+        QTest::mouseClick(child<QPushButton>("details"), Qt::LeftButton);
+        QVERIFY(renditions->isVisible());
+        QVERIFY(loadSettings().showDetails);
         QTest::mouseClick(renditions->viewport(), Qt::LeftButton, Qt::NoModifier,
                           renditions->visualItemRect(renditions->item(0, 0)).center());
         QCOMPARE(renditions->selectionModel()->selectedRows().size(), 1);
-        QCOMPARE(child<QComboBox>("quality")->currentText(), QStringLiteral("Rendition below"));
+        QCOMPARE(child<QComboBox>("quality")->currentText(), QStringLiteral("Rendition in Details"));
         QCOMPARE(loadSettings().qualityPreset, QStringLiteral("table"));
         DownloadItem *item = clickDownload(QStringLiteral("Row"));
         QVERIFY(item);
