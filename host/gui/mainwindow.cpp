@@ -4,6 +4,7 @@
 #include "batchfinder.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
+#include "downloadnotice.h"
 #include "enginedialog.h"
 #include "enginesession.h"
 #include "findfailure.h"
@@ -101,6 +102,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
 
     m_downloads = new DownloadList(this);
     m_downloads->setParallel(m_settings.parallelDownloads);
+    new DownloadNotice(this, m_downloads);
 
     auto *central = new QWidget(this);
     m_restartNotice = new QLabel(central);
@@ -132,10 +134,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_engineNotice->setTextFormat(Qt::PlainText);
     m_engineNotice->hide();
     statusBar()->addPermanentWidget(m_engineNotice);
-    menuBar()->addAction(tr("Download a &list..."), this, &MainWindow::editList)
-        ->setObjectName(QStringLiteral("downloadList"));
-    menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
-    menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
+    makeMenus();
 
     connect(m_videos, &QListWidget::itemSelectionChanged, this, &MainWindow::onVideoSelection);
     connect(m_renditions->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -618,11 +617,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     const auto answer = QMessageBox::question(this, tr("Downloads are running"),
                                               tr("Stop the running downloads and quit? They can be resumed later."));
-    if (answer != QMessageBox::Yes)
-        return;
-    m_closing = true;
-    showMessage(tr("Stopping the downloads ..."));
-    m_downloads->stopAll();
+    if (answer == QMessageBox::Yes)
+        stopDownloadsAndClose();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
