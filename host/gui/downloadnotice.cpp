@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
@@ -31,6 +32,15 @@ bool notifyOnSessionBus(const QString &text)
     return bus.send(call);
 }
 
+// Where a StatusNotifier watcher runs, Qt's tray icon speaks D-Bus and
+// sends a balloon's message as a notification's body, which may be read as
+// markup: there the notification is sent directly instead.
+bool trayIsOnTheBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
 } // namespace
 
 QString downloadNoticeText(bool windowSeen, DownloadItem::State state, const QString &file)
@@ -54,7 +64,8 @@ DownloadNotice::DownloadNotice(QWidget *window, DownloadList *downloads)
 
 bool DownloadNotice::send(const QString &text)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // The balloon of an X11 tray shows its message as plain text.
+    if (QSystemTrayIcon::isSystemTrayAvailable() && !trayIsOnTheBus()) {
         if (!m_tray)
             m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
         m_tray->show();

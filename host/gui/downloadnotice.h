@@ -14,8 +14,9 @@ class QWidget;
 QString downloadNoticeText(bool windowSeen, DownloadItem::State state, const QString &file);
 
 // Tells the desktop when a download of `downloads` ends while `window` is
-// out of sight: in the system tray's balloon when there is a tray, else as a
-// freedesktop notification on the session bus when there is one, else not.
+// out of sight: in the system tray's balloon when there is an X11 tray, else
+// as a freedesktop notification on the session bus when there is one, else
+// not.
 class DownloadNotice : public QObject
 {
     Q_OBJECT

@@ -38,7 +38,9 @@ void MainWindow::makeMenus()
     QAction *quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings)->setObjectName(QStringLiteral("settings"));
+    menuBar()
+        ->addAction(tr("&Settings..."), this, &MainWindow::editSettings)
+        ->setObjectName(QStringLiteral("settings"));
     menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));

@@ -27,7 +27,8 @@ const QList<QualityPreset> &qualityPresets()
         QList<QualityPreset> list{{kBestPreset, label(QT_TRANSLATE_NOOP("QualityPreset", "Best"))}};
         for (int height : qualityHeights())
             list.append({QString::number(height), QStringLiteral("%1p").arg(height)});
-        list.append({kAudioPrefix + QStringLiteral("keep"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (as it is)"))});
+        list.append(
+            {kAudioPrefix + QStringLiteral("keep"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (as it is)"))});
         list.append({kAudioPrefix + QStringLiteral("mp3"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (MP3)"))});
         list.append({kAudioPrefix + QStringLiteral("m4a"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (M4A)"))});
         list.append({kAudioPrefix + QStringLiteral("opus"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (Opus)"))});
