@@ -11,6 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages=(
     cmake ninja-build g++ pkg-config
     qtbase5-dev libqt5gui5 libqt5sql5-sqlite python3-dev zlib1g-dev ffmpeg
+    # The desktop program's translations (built and Qt's own), its SVG icon,
+    # and the session bus its notice test starts.
+    qttools5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5 dbus-daemon
     fonts-dejavu-core
     libgtest-dev clang libclang-rt-14-dev llvm-14
     nginx-light tinyproxy curl time openssl gpg gpg-agent

@@ -2,6 +2,7 @@
 
 #include "downloaditem.h"
 #include "downloadmodel.h"
+#include "openfolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,8 +352,13 @@ void DownloadList::openFile()
 void DownloadList::openFolder()
 {
     const QList<DownloadItem *> selected = selectedItems();
-    if (selected.size() == 1)
-        openUrl(selected.first()->request().folder);
+    if (selected.size() != 1)
+        return;
+    // The folder of the file made, or of the files it is making.
+    const DownloadItem *item = selected.first();
+    const QString file = item->resultFile().isEmpty() ? item->request().folder + item->request().name : item->resultFile();
+    if (const QString error = openFolderOf(file); !error.isEmpty())
+        Q_EMIT message(error);
 }
 
 void DownloadList::openUrl(const QString &path)

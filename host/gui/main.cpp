@@ -4,8 +4,11 @@
 #include "guisettings.h"
 #include "libraryhome.h"
 #include "mainwindow.h"
+#include "programsetup.h"
+#include "stopsignals.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <unistd.h>
@@ -15,6 +18,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Reelsift"));
     QApplication::setApplicationName(QStringLiteral("reelsift-gui"));
+    QApplication::setDesktopFileName(QStringLiteral("reelsift-gui"));
+    setProgramIcon();
+    installTranslations(QLocale::system());
 
     const GuiSettings settings = loadSettings();
     if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
@@ -29,5 +35,8 @@ int main(int argc, char *argv[])
     const EngineSession session(settings.logFolder, ::dup(STDERR_FILENO));
     MainWindow window(session, settings);
     window.show();
+    // SIGINT and SIGTERM close the window as a yes to its question does.
+    const StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, &MainWindow::quitNow);
     return QApplication::exec();
 }

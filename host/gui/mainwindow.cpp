@@ -4,6 +4,7 @@
 #include "batchfinder.h"
 #include "downloaditem.h"
 #include "downloadlist.h"
+#include "downloadnotice.h"
 #include "enginedialog.h"
 #include "enginesession.h"
 #include "findfailure.h"
@@ -100,6 +101,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_downloads = new DownloadList(downloadsDatabaseFile(), this);
     m_downloads->setParallel(m_settings.parallelDownloads);
     m_downloads->restore([this](const DownloadStore::Row &row) { return restoredDownload(row); });
+    new DownloadNotice(this, m_downloads);
 
     auto *central = new QWidget(this);
     m_restartNotice = new QLabel(central);
@@ -134,10 +136,7 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     m_engineNotice->setTextFormat(Qt::PlainText);
     m_engineNotice->hide();
     statusBar()->addPermanentWidget(m_engineNotice);
-    menuBar()->addAction(tr("Download a &list..."), this, &MainWindow::editList)
-        ->setObjectName(QStringLiteral("downloadList"));
-    menuBar()->addAction(tr("&Settings..."), this, &MainWindow::editSettings);
-    menuBar()->addAction(tr("&Engine..."), this, &MainWindow::showEngine)->setObjectName(QStringLiteral("engine"));
+    makeMenus();
 
     connect(m_videos, &QListWidget::itemSelectionChanged, this, &MainWindow::onVideoSelection);
     connect(m_renditions->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -575,11 +574,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     const auto answer = QMessageBox::question(this, tr("Downloads are running"),
                                               tr("Stop the running downloads and quit? They can be resumed later."));
-    if (answer != QMessageBox::Yes)
-        return;
-    m_closing = true;
-    showMessage(tr("Stopping the downloads ..."));
-    m_downloads->stopAll();
+    if (answer == QMessageBox::Yes)
+        stopDownloadsAndClose();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

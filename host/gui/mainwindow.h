@@ -54,6 +54,9 @@ public:
     // Downloads the videos at each address, as the list dialog does.
     void downloadList(const QStringList &addresses, const QStringList &subtitleLanguages);
     BatchFinder *batchFinder() const { return m_batch; }
+    // Quits without asking, as closing the window does after a yes: the
+    // running downloads are stopped to be resumed later.
+    void quitNow();
 
 Q_SIGNALS:
     // A find ended, with or without videos.
@@ -68,6 +71,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void makeMenus();
+    void showAbout();
+    // Stops the downloads; the window closes when the last one has ended.
+    void stopDownloadsAndClose();
     QWidget *makeFinder();
     QWidget *makeVideoList();
     QWidget *makeDownloadForm();

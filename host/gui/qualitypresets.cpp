@@ -13,7 +13,8 @@ namespace {
 
 const QString kAudioPrefix = QStringLiteral("audio-");
 
-QString tr(const char *text)
+// The label's words in the reader's language; lupdate finds them by the mark.
+QString label(const char *text)
 {
     return QCoreApplication::translate("QualityPreset", text);
 }
@@ -23,14 +24,15 @@ QString tr(const char *text)
 const QList<QualityPreset> &qualityPresets()
 {
     static const QList<QualityPreset> presets = [] {
-        QList<QualityPreset> list{{kBestPreset, tr("Best")}};
+        QList<QualityPreset> list{{kBestPreset, label(QT_TRANSLATE_NOOP("QualityPreset", "Best"))}};
         for (int height : qualityHeights())
             list.append({QString::number(height), QStringLiteral("%1p").arg(height)});
-        list.append({kAudioPrefix + QStringLiteral("keep"), tr("Audio (as it is)")});
-        list.append({kAudioPrefix + QStringLiteral("mp3"), tr("Audio (MP3)")});
-        list.append({kAudioPrefix + QStringLiteral("m4a"), tr("Audio (M4A)")});
-        list.append({kAudioPrefix + QStringLiteral("opus"), tr("Audio (Opus)")});
-        list.append({kTablePreset, tr("Rendition in Details")});
+        list.append(
+            {kAudioPrefix + QStringLiteral("keep"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (as it is)"))});
+        list.append({kAudioPrefix + QStringLiteral("mp3"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (MP3)"))});
+        list.append({kAudioPrefix + QStringLiteral("m4a"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (M4A)"))});
+        list.append({kAudioPrefix + QStringLiteral("opus"), label(QT_TRANSLATE_NOOP("QualityPreset", "Audio (Opus)"))});
+        list.append({kTablePreset, label(QT_TRANSLATE_NOOP("QualityPreset", "Rendition in Details"))});
         return list;
     }();
     return presets;

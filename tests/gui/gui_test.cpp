@@ -1385,7 +1385,9 @@ private Q_SLOTS:
         QCOMPARE(cwd, QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitStatus(), QProcess::CrashExit); // ended by the signal, not by itself
+        // SIGTERM closes the window as closing it does.
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
         QVERIFY(program.readAllStandardError().isEmpty());
     }
 

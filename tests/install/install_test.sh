@@ -15,6 +15,8 @@ test -f "$work/prefix/include/Reelsift/reelsiftjob.h"
 test -f "$work/prefix/include/Reelsift/kit/parserjob.h"
 test -x "$work/prefix/bin/reelsift-gui"
 test -f "$work/prefix/share/applications/reelsift-gui.desktop"
+grep -qx "Icon=reelsift-gui" "$work/prefix/share/applications/reelsift-gui.desktop"
+test -s "$work/prefix/share/icons/hicolor/scalable/apps/reelsift-gui.svg"
 
 # The installed program names the engine and where it came from, and finds
 # the installed archive builder: a missing source is refused by the builder.

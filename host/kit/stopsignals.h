@@ -4,9 +4,10 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a stop request on the main thread. The
+// Turns SIGINT and SIGTERM into a stop request on the main thread: the
+// command line stops its job, the window quits as closing it does. The
 // handler only writes to a pipe; a second signal ends the program at once.
-// Install after the interpreter has started, which sets its own handlers.
+// One at a time in a process.
 class StopSignals : public QObject
 {
     Q_OBJECT
