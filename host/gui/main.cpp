@@ -4,6 +4,7 @@
 #include "guisettings.h"
 #include "libraryhome.h"
 #include "mainwindow.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("reelsift-gui"));
 
     const GuiSettings settings = loadSettings();
+    applyTheme(settings.theme);
     if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
         // The error names a folder, which is no markup.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Reelsift"), error);
