@@ -40,9 +40,8 @@ QLabel *note(const QString &text, QWidget *parent)
 
 StrictSpinBox *spinBox(const char *name, int minimum, int maximum, int value, QWidget *parent)
 {
-    auto *box = new StrictSpinBox(parent);
+    auto *box = new StrictSpinBox(minimum, maximum, parent);
     box->setObjectName(QLatin1String(name));
-    box->setRange(minimum, maximum);
     box->setValue(value);
     return box;
 }

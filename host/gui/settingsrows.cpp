@@ -70,6 +70,8 @@ QWidget *withBrowseButton(QLineEdit *edit, BrowseFor kind, const QString &title,
     edit->setParent(row);
     auto *button = new QPushButton(tr("Browse..."), row);
     button->setObjectName(QLatin1String(buttonName));
+    // Enter in the field takes the dialog's OK, never a file dialog.
+    button->setAutoDefault(false);
     button->setAccessibleName(tr("%1: Browse").arg(title));
     button->setToolTip(tr("%1: choose in a file dialog").arg(title));
     auto *layout = new QHBoxLayout(row);

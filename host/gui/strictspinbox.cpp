@@ -1,76 +1,42 @@
 #include "strictspinbox.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-
 namespace {
 
-// The number of `text` without the box's prefix and suffix, as far as it is
-// one: whatever more digits cannot bring into the range is still a number.
-bool isWholeNumber(QString text, const QString &prefix, const QString &suffix)
-{
-    if (!prefix.isEmpty() && text.startsWith(prefix))
-        text.remove(0, prefix.size());
-    if (!suffix.isEmpty() && text.endsWith(suffix))
-        text.chop(suffix.size());
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    for (const QChar c : text) {
-        if (!c.isDigit())
-            return false;
-    }
-    return true;
-}
+// What QSpinBox itself takes: every number with up to six digits.
+constexpr int kTypedMaximum = 999999;
 
 } // namespace
 
-StrictSpinBox::StrictSpinBox(QWidget *parent)
+StrictSpinBox::StrictSpinBox(int minimum, int maximum, QWidget *parent)
     : QSpinBox(parent)
+    , m_minimum(minimum)
+    , m_maximum(maximum)
 {
+    setRange(0, kTypedMaximum);
 }
 
 QString StrictSpinBox::rangeError(const QString &what) const
 {
     if (inRange())
         return {};
-    const QString range = tr("%1 takes a whole number from %2 to %3").arg(what).arg(minimum()).arg(maximum());
-    const QString typed = cleanText();
-    return typed.isEmpty() ? tr("%1.").arg(range) : tr("%1, not %2.").arg(range, typed);
+    return tr("%1 takes a whole number from %2 to %3, not %4.").arg(what).arg(m_minimum).arg(m_maximum).arg(value());
 }
 
-QValidator::State StrictSpinBox::validate(QString &input, int &pos) const
+void StrictSpinBox::stepBy(int steps)
 {
-    const QValidator::State state = QSpinBox::validate(input, pos);
-    if (state == QValidator::Invalid && isWholeNumber(input, prefix(), suffix()))
-        return QValidator::Intermediate;
-    return state;
+    setValue(qBound(m_minimum, value() + steps * singleStep(), m_maximum));
+    selectAll();
 }
 
-// QAbstractSpinBox would correct a text out of the range here: the line
-// edit is told of the focus, and the text stays.
-void StrictSpinBox::focusOutEvent(QFocusEvent *event)
+QAbstractSpinBox::StepEnabled StrictSpinBox::stepEnabled() const
 {
-    if (inRange())
-        return QSpinBox::focusOutEvent(event);
-    QCoreApplication::sendEvent(lineEdit(), event);
-    QWidget::focusOutEvent(event);
-}
-
-void StrictSpinBox::hideEvent(QHideEvent *event)
-{
-    if (inRange())
-        return QSpinBox::hideEvent(event);
-    QWidget::hideEvent(event);
-}
-
-// Enter goes on to the dialog, which refuses the text, rather than
-// correcting it first.
-void StrictSpinBox::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !inRange())
-        return event->ignore();
-    QSpinBox::keyPressEvent(event);
+    // Out of the range, either arrow brings the number back into it.
+    if (!inRange())
+        return StepUpEnabled | StepDownEnabled;
+    StepEnabled enabled = StepNone;
+    if (value() < m_maximum)
+        enabled |= StepUpEnabled;
+    if (value() > m_minimum)
+        enabled |= StepDownEnabled;
+    return enabled;
 }
