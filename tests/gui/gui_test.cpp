@@ -1861,6 +1861,8 @@ private Q_SLOTS:
         browsers->setCurrentIndex(browsers->findData(QStringLiteral("firefox")));
         dialog.findChild<QLineEdit *>(QStringLiteral("cookiesProfile"))->setText(folder.path() + QStringLiteral("/"));
         dialog.findChild<QLineEdit *>(QStringLiteral("limitRate"))->setText(QStringLiteral(" 500K "));
+        // The job options are on the Network page.
+        dialog.findChild<QListWidget *>(QStringLiteral("pageList"))->setCurrentRow(1);
         saveScreenshot(&dialog, "gui-settings-job-options.png");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
