@@ -2,9 +2,15 @@
 
 #include "nametemplate.h"
 #include "qualitypresets.h"
+#include "theme.h"
 
 #include <QSettings>
 #include <QStandardPaths>
+
+QString defaultDownloadFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
 
 GuiSettings loadSettings()
 {
@@ -16,9 +22,7 @@ GuiSettings loadSettings()
     s.logFolder = folderText(store.value(QStringLiteral("logFolder"), defaultLogFolder()).toString());
     s.ffmpeg = store.value(QStringLiteral("ffmpeg"), QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))).toString();
     s.jsRuntime = store.value(QStringLiteral("jsRuntime")).toString();
-    s.destination = folderText(
-        store.value(QStringLiteral("destination"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
-            .toString());
+    s.destination = folderText(store.value(QStringLiteral("destination"), defaultDownloadFolder()).toString());
     s.nameTemplate = store.value(QStringLiteral("nameTemplate"), s.nameTemplate).toString();
     // A stored template the program cannot use is the default.
     if (!checkNameTemplate(s.nameTemplate).isEmpty())
@@ -35,10 +39,14 @@ GuiSettings loadSettings()
         s.audioKbps = DefaultAudioKbps;
     s.embedSubtitles = store.value(QStringLiteral("embedSubtitles"), false).toBool();
     s.embedMetadata = store.value(QStringLiteral("embedMetadata"), false).toBool();
-    s.parallelDownloads = qBound(1, store.value(QStringLiteral("parallelDownloads"), 2).toInt(), 8);
+    s.parallelDownloads = qBound(MinParallelDownloads, store.value(QStringLiteral("parallelDownloads"), 2).toInt(),
+                                 MaxParallelDownloads);
     s.checkEngineAtStart = store.value(QStringLiteral("checkEngineAtStart"), false).toBool();
     s.lastEngineCheck =
         QDateTime::fromString(store.value(QStringLiteral("lastEngineCheck")).toString(), Qt::ISODateWithMs);
+    s.theme = store.value(QStringLiteral("theme"), s.theme).toString();
+    if (!themeNames().contains(s.theme))
+        s.theme = GuiSettings().theme;
     return s;
 }
 
@@ -63,6 +71,7 @@ void saveSettings(const GuiSettings &s)
     store.setValue(QStringLiteral("parallelDownloads"), s.parallelDownloads);
     store.setValue(QStringLiteral("checkEngineAtStart"), s.checkEngineAtStart);
     store.setValue(QStringLiteral("lastEngineCheck"), s.lastEngineCheck.toUTC().toString(Qt::ISODateWithMs));
+    store.setValue(QStringLiteral("theme"), s.theme);
 }
 
 JobSettings jobSettings(const GuiSettings &s)

@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QString>
 
+// How many downloads may run at once.
+constexpr int MinParallelDownloads = 1;
+constexpr int MaxParallelDownloads = 16;
+
 // What the desktop program remembers between runs (QSettings).
 struct GuiSettings {
     QString proxy;            // "host:port", empty for none
@@ -14,7 +18,7 @@ struct GuiSettings {
     QString logFolder;        // ends in "/"; read once at start
     QString ffmpeg;           // the program that merges a pair
     QString jsRuntime;        // "RUNTIME:PATH" for the engine; empty: its own choice
-    QString destination;      // the last download folder
+    QString destination;      // the download folder, ends in "/"; the window's Folder field shows it too
     QString nameTemplate = QStringLiteral("{title}"); // a download's file name; see nametemplate.h
     QString cookiesFile;      // an absolute cookies.txt; empty for none
     QString cookiesBrowser;   // "BROWSER" or "BROWSER:PROFILE"; empty for none
@@ -27,7 +31,11 @@ struct GuiSettings {
     int parallelDownloads = 2;
     bool checkEngineAtStart = false; // ask Debian's archive for a newer engine
     QDateTime lastEngineCheck;       // when the program last asked at start; invalid for never
+    QString theme = QStringLiteral("system"); // one of themeNames(), see theme.h
 };
+
+// Where downloads go unless the user says otherwise.
+QString defaultDownloadFolder();
 
 GuiSettings loadSettings();
 void saveSettings(const GuiSettings &settings);

@@ -3,32 +3,24 @@
 #include "optionvalues.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
-
-namespace {
-
-// The program runs in the library's folder: a path typed relative is meant
-// from the home folder, as the folders of the settings are.
-QString fromHome(const QString &path)
-{
-    return QDir::cleanPath(QDir::home().absoluteFilePath(path));
-}
-
-} // namespace
 
 JobOptionFields::JobOptionFields(const GuiSettings &settings, QFormLayout *form, QWidget *parent)
     : QObject(parent)
-    , m_parent(parent)
 {
-    m_cookiesFile = new QLineEdit(settings.cookiesFile, parent);
-    m_cookiesFile->setObjectName(QStringLiteral("cookiesFile"));
+    m_limitRate = settingsEdit(settings.limitRate, "limitRate", parent);
+    m_limitRate->setPlaceholderText(tr("bytes a second: 500K, 1.5M (none when empty)"));
+    addSettingsRow(form, tr("Download &speed limit:"), m_limitRate,
+                   tr("The most each download may take, in bytes a second: 800000, 500K, 1.5M; no limit when empty"));
+
+    m_cookiesFile = settingsEdit(settings.cookiesFile, "cookiesFile", parent);
     m_cookiesFile->setPlaceholderText(tr("a cookies.txt file (none when empty)"));
+    addSettingsRow(form, tr("Coo&kies file:"), m_cookiesFile,
+                   tr("A cookies.txt file (Netscape format) whose cookies go with every request, for a site "
+                      "that needs a login"),
+                   withBrowseButton(m_cookiesFile, BrowseFor::File, tr("Cookies file"), "browseCookiesFile"));
 
     QString browser, profile;
     readCookiesBrowser(settings.cookiesBrowser, &browser, &profile);
@@ -38,54 +30,21 @@ JobOptionFields::JobOptionFields(const GuiSettings &settings, QFormLayout *form,
     for (const QString &name : cookieBrowsers())
         m_browser->addItem(name.left(1).toUpper() + name.mid(1), name);
     m_browser->setCurrentIndex(qMax(0, m_browser->findData(browser)));
-    m_profile = new QLineEdit(profile, parent);
-    m_profile->setObjectName(QStringLiteral("cookiesProfile"));
+    addSettingsRow(form, tr("Cookies from &browser:"), m_browser,
+                   tr("Takes the cookies of a browser on this computer, where you are logged in to the site"));
+
+    m_profile = settingsEdit(profile, "cookiesProfile", parent);
     m_profile->setPlaceholderText(tr("name or folder; the default when empty"));
-
-    m_limitRate = new QLineEdit(settings.limitRate, parent);
-    m_limitRate->setObjectName(QStringLiteral("limitRate"));
-    m_limitRate->setPlaceholderText(tr("bytes a second: 500K, 1.5M (none when empty)"));
-
-    form->addRow(tr("Cookies file:"),
-                 withBrowseButton(m_cookiesFile, "browseCookiesFile", &JobOptionFields::browseCookiesFile));
-    form->addRow(tr("Cookies from browser:"), m_browser);
-    form->addRow(tr("Browser profile:"),
-                 withBrowseButton(m_profile, "browseCookiesProfile", &JobOptionFields::browseProfile));
-    form->addRow(tr("Download speed limit:"), m_limitRate);
+    addSettingsRow(form, tr("Browser &profile:"), m_profile,
+                   tr("The browser's profile, by name or folder; the browser's default profile when empty"),
+                   withBrowseButton(m_profile, BrowseFor::Folder, tr("Browser profile folder"), "browseCookiesProfile"));
 }
 
-QWidget *JobOptionFields::withBrowseButton(QLineEdit *edit, const char *name, void (JobOptionFields::*browse)())
-{
-    auto *row = new QWidget(m_parent);
-    auto *button = new QPushButton(tr("Browse..."), row);
-    button->setObjectName(QLatin1String(name));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edit, 1);
-    layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, browse);
-    return row;
-}
-
-void JobOptionFields::browseCookiesFile()
-{
-    const QString file = QFileDialog::getOpenFileName(m_parent, tr("Cookies file"), m_cookiesFile->text());
-    if (!file.isEmpty())
-        m_cookiesFile->setText(file);
-}
-
-void JobOptionFields::browseProfile()
-{
-    const QString folder = QFileDialog::getExistingDirectory(m_parent, tr("Browser profile folder"), m_profile->text());
-    if (!folder.isEmpty())
-        m_profile->setText(folder);
-}
-
-QString JobOptionFields::read(GuiSettings *settings) const
+FieldError JobOptionFields::read(GuiSettings *settings) const
 {
     QString file, browser, rate;
-    for (const QString &error : {readCookiesFile(&file), readBrowser(&browser), readLimitRate(&rate)}) {
-        if (!error.isEmpty())
+    for (const FieldError &error : {readLimitRate(&rate), readCookiesFile(&file), readBrowser(&browser)}) {
+        if (!error.text.isEmpty())
             return error;
     }
     settings->cookiesFile = file;
@@ -94,25 +53,26 @@ QString JobOptionFields::read(GuiSettings *settings) const
     return {};
 }
 
-QString JobOptionFields::readCookiesFile(QString *file) const
+FieldError JobOptionFields::readCookiesFile(QString *file) const
 {
     const QString text = m_cookiesFile->text().trimmed();
     if (text.isEmpty())
         return {};
     const QFileInfo info(fromHome(text));
     if (!info.isFile() || !info.isReadable())
-        return tr("The cookies file is not a readable file: %1.").arg(info.filePath());
+        return {tr("The cookies file is not a readable file: %1.").arg(info.filePath()), m_cookiesFile};
     *file = info.filePath();
     return {};
 }
 
-QString JobOptionFields::readBrowser(QString *value) const
+FieldError JobOptionFields::readBrowser(QString *value) const
 {
     const QString browser = m_browser->currentData().toString();
     QString profile = m_profile->text().trimmed();
     if (browser.isEmpty()) {
         if (!profile.isEmpty())
-            return tr("The cookie profile %1 needs its browser: choose one under Cookies from browser.").arg(profile);
+            return {tr("The cookie profile %1 needs its browser: choose one under Cookies from browser.").arg(profile),
+                    m_browser};
         return {};
     }
     // A profile given as a folder must be one: the engine would only fail
@@ -120,22 +80,22 @@ QString JobOptionFields::readBrowser(QString *value) const
     if (profile.contains(QLatin1Char('/'))) {
         profile = fromHome(profile);
         if (!QFileInfo(profile).isDir())
-            return tr("The cookie profile is not a folder: %1.").arg(profile);
+            return {tr("The cookie profile is not a folder: %1.").arg(profile), m_profile};
     }
     const QString text = profile.isEmpty() ? browser : browser + QLatin1Char(':') + profile;
     QString readBrowser, readProfile;
     if (!readCookiesBrowser(text, &readBrowser, &readProfile))
-        return tr("The cookie profile is not one the library takes: %1.").arg(profile);
+        return {tr("The cookie profile is not one the library takes: %1.").arg(profile), m_profile};
     *value = text;
     return {};
 }
 
-QString JobOptionFields::readLimitRate(QString *rate) const
+FieldError JobOptionFields::readLimitRate(QString *rate) const
 {
     const QString text = m_limitRate->text().trimmed();
     qint64 bytes = 0;
     if (!text.isEmpty() && !readByteRate(text, &bytes))
-        return tr("The download speed limit %1 is not a rate such as 500K, 1.5M or 800000.").arg(text);
+        return {tr("The download speed limit %1 is not a rate such as 500K, 1.5M or 800000.").arg(text), m_limitRate};
     *rate = text;
     return {};
 }

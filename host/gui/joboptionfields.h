@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guisettings.h"
+#include "settingsrows.h"
 
 #include <QObject>
 
@@ -9,9 +10,10 @@ class QFormLayout;
 class QLineEdit;
 class QWidget;
 
-// The rows of the settings that become the library's job options: a cookies
-// file, a browser's cookies and the download speed limit. They are read by
-// the library's own rules, so a value the library would refuse is told here.
+// The rows of the settings that become the library's job options: the
+// download speed limit, a cookies file and a browser's cookies. They are
+// read by the library's own rules, so a value the library would refuse is
+// told here.
 class JobOptionFields : public QObject
 {
     Q_OBJECT
@@ -21,18 +23,14 @@ public:
 
     // Writes the typed values into `settings`; a relative path is taken from
     // the home folder. On a refused value, leaves `settings` alone and says
-    // why in a sentence.
-    QString read(GuiSettings *settings) const;
+    // why in a sentence, with the field that holds it.
+    FieldError read(GuiSettings *settings) const;
 
 private:
-    QWidget *withBrowseButton(QLineEdit *edit, const char *name, void (JobOptionFields::*browse)());
-    void browseCookiesFile();
-    void browseProfile();
-    QString readCookiesFile(QString *file) const;
-    QString readBrowser(QString *browser) const;
-    QString readLimitRate(QString *rate) const;
+    FieldError readCookiesFile(QString *file) const;
+    FieldError readBrowser(QString *browser) const;
+    FieldError readLimitRate(QString *rate) const;
 
-    QWidget *m_parent = nullptr;
     QLineEdit *m_cookiesFile = nullptr;
     QComboBox *m_browser = nullptr;
     QLineEdit *m_profile = nullptr;

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "programsetup.h"
 #include "stopsignals.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     installTranslations(QLocale::system());
 
     const GuiSettings settings = loadSettings();
+    applyTheme(settings.theme);
     if (const QString error = enterLibraryFolder(); !error.isEmpty()) {
         // The error names a folder, which is no markup.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Reelsift"), error);

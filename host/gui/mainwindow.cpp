@@ -19,6 +19,7 @@
 #include "renditiontable.h"
 #include "safefilename.h"
 #include "settingsdialog.h"
+#include "theme.h"
 #include "thumbnailloader.h"
 
 #include <QAbstractItemView>
@@ -493,12 +494,17 @@ void MainWindow::showListFailures(const QStringList &failures)
 
 void MainWindow::editSettings()
 {
-    SettingsDialog dialog(m_settings, this);
+    // The dialog shows the folder as the Folder field has it now.
+    GuiSettings shown = m_settings;
+    shown.destination = m_folder->text().trimmed();
+    SettingsDialog dialog(shown, this, m_engineActions);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_settings = dialog.settings();
     saveSettings(m_settings);
+    m_folder->setText(m_settings.destination);
     m_downloads->setParallel(m_settings.parallelDownloads);
+    applyTheme(m_settings.theme);
 }
 
 EngineDialog *MainWindow::showEngine()

@@ -260,6 +260,6 @@ void MainWindow::onFound()
     });
     m_thumbnails->load(pictures);
     m_videos->setCurrentRow(0);
-    showMessage(m_videosFound.size() == 1 ? tr("One video found") : tr("%1 videos found").arg(m_videosFound.size()));
+    showMessage(tr("%n video(s) found", nullptr, m_videosFound.size()));
     Q_EMIT findFinished();
 }

@@ -1,124 +1,115 @@
 #include "settingsdialog.h"
 
-#include "joboptionfields.h"
-#include "jobsettings.h"
-#include "nametemplate.h"
-#include "proxyaddress.h"
-
-#include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
+#include <QListWidget>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace {
 
-QLineEdit *lineEdit(const QString &text, const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
+// Room for the longest page at a width where every path still shows whole.
+constexpr QSize kPreferredSize(720, 480);
 
 } // namespace
 
-SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent)
+SettingsDialog::SettingsDialog(const GuiSettings &settings, QWidget *parent, EngineActions engine)
     : QDialog(parent)
     , m_settings(settings)
 {
     setWindowTitle(tr("Settings"));
-    // Room for a path in each field.
-    setMinimumWidth(620);
-    m_proxy = lineEdit(settings.proxy, "proxy", this);
-    m_proxy->setPlaceholderText(tr("host:port (none when empty)"));
-    m_thumbnails = lineEdit(settings.thumbnailsFolder, "thumbnailsFolder", this);
-    m_log = lineEdit(settings.logFolder, "logFolder", this);
-    m_ffmpeg = lineEdit(settings.ffmpeg, "ffmpeg", this);
-    m_nameTemplate = lineEdit(settings.nameTemplate, "nameTemplate", this);
-    m_nameTemplate->setToolTip(tr("Fields: {title}, {id}, {entry}, {playlist}, {height}, {ext}, {date}; the name of "
-                                  "the one video selected can still be edited before Download"));
-    m_jsRuntime = lineEdit(settings.jsRuntime, "jsRuntime", this);
-    m_jsRuntime->setPlaceholderText(tr("PATH or RUNTIME:PATH (the engine's choice when empty)"));
-    m_parallel = new QSpinBox(this);
-    m_parallel->setObjectName(QStringLiteral("parallelDownloads"));
-    m_parallel->setRange(1, 8);
-    m_parallel->setValue(settings.parallelDownloads);
-    m_audioKbps = new QSpinBox(this);
-    m_audioKbps->setObjectName(QStringLiteral("audioKbps"));
-    m_audioKbps->setRange(MinAudioKbps, MaxAudioKbps);
-    m_audioKbps->setSuffix(tr(" kbit/s"));
-    m_audioKbps->setValue(settings.audioKbps);
-    m_audioKbps->setToolTip(tr("For MP3, M4A and Opus files made of another codec; audio already in the format "
-                               "is copied as it is"));
-    m_checkEngine = new QCheckBox(tr("Check for engine updates at start (at most once a day)"), this);
-    m_checkEngine->setObjectName(QStringLiteral("checkEngineAtStart"));
-    m_checkEngine->setChecked(settings.checkEngineAtStart);
+    m_pageList = new QListWidget(this);
+    m_pageList->setObjectName(QStringLiteral("pageList"));
+    m_pageList->setAccessibleName(tr("Settings pages"));
+    m_pageList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m_pageList->setIconSize(QSize(icon, icon));
+    m_pageList->setSpacing(2);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("pages"));
+    addPage(makeGeneralPage(settings), tr("General"), "generalPage", QStyle::SP_FileDialogDetailedView);
+    addPage(makeNetworkPage(settings), tr("Network"), "networkPage", QStyle::SP_DriveNetIcon);
+    addPage(makeEnginePage(settings, std::move(engine)), tr("Engine"), "enginePage", QStyle::SP_ComputerIcon);
+    addPage(makeFoldersPage(settings), tr("Folders"), "foldersPage", QStyle::SP_DirIcon);
+    addPage(makeAppearancePage(settings), tr("Appearance"), "appearancePage", QStyle::SP_DesktopIcon);
+    m_pageList->setFixedWidth(m_pageList->sizeHintForColumn(0) + 2 * m_pageList->frameWidth()
+                              + fontMetrics().averageCharWidth() * 2);
+    connect(m_pageList, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    m_pageList->setCurrentRow(0);
+
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setTextFormat(Qt::PlainText); // it quotes what was typed
     m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->hide();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
 
-    auto *form = new QFormLayout(this);
-    form->addRow(tr("HTTP proxy:"), m_proxy);
-    form->addRow(tr("Thumbnails folder:"), m_thumbnails);
-    form->addRow(tr("Log folder (from the next start):"), m_log);
-    form->addRow(tr("File name template:"), m_nameTemplate);
-    form->addRow(tr("ffmpeg program:"), m_ffmpeg);
-    form->addRow(tr("JavaScript runtime:"), m_jsRuntime);
-    m_jobOptions = new JobOptionFields(settings, form, this);
-    form->addRow(tr("Audio bit rate:"), m_audioKbps);
-    form->addRow(tr("Downloads at once:"), m_parallel);
-    form->addRow(m_checkEngine);
-    form->addRow(m_error);
-    form->addRow(buttons);
+    auto *page = new QVBoxLayout;
+    page->addWidget(m_pages, 1);
+    page->addWidget(m_error);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_pageList);
+    top->addLayout(page, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(buttons);
+
+    const QSize screen = (parent ? parent->screen() : QDialog::screen())->availableSize();
+    resize(kPreferredSize.expandedTo(sizeHint()).boundedTo(screen));
+}
+
+// The page shows its title above `content`.
+void SettingsDialog::addPage(QWidget *content, const QString &title, const char *name, QStyle::StandardPixmap icon)
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QLatin1String(name));
+    auto *heading = new QLabel(title, page);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    heading->setFont(font);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(heading);
+    layout->addWidget(content);
+    layout->addStretch(1);
+    new QListWidgetItem(style()->standardIcon(icon), title, m_pageList);
+    m_pages->addWidget(page);
 }
 
 void SettingsDialog::accept()
 {
-    QString proxy;
-    if (!m_proxy->text().trimmed().isEmpty()) {
-        QString error;
-        proxy = proxyAddress(m_proxy->text(), &error);
-        if (!error.isEmpty())
-            return refuse(tr("The proxy %1.").arg(error));
-    }
-    QString jsRuntime;
-    if (!m_jsRuntime->text().trimmed().isEmpty()) {
-        // The program runs in the library's folder: a relative path is taken
-        // from the home folder, as the folders are.
-        QString error;
-        jsRuntime = jsRuntimeSetting(m_jsRuntime->text(), QDir::homePath(), &error);
-        if (!error.isEmpty())
-            return refuse(tr("The JavaScript runtime %1.").arg(error));
-    }
-    const QString nameTemplate = m_nameTemplate->text().trimmed();
-    if (const QString error = checkNameTemplate(nameTemplate); !error.isEmpty())
-        return refuse(tr("The file-name template %1.").arg(error));
     GuiSettings taken = m_settings;
-    if (const QString error = m_jobOptions->read(&taken); !error.isEmpty())
-        return refuse(error);
+    for (const FieldError &error :
+         {readGeneral(&taken), readNetwork(&taken), readEngine(&taken), readFolders(&taken)}) {
+        if (!error.text.isEmpty())
+            return refuse(error);
+    }
+    taken.theme = m_theme->currentData().toString();
     m_settings = taken;
-    m_settings.proxy = proxy;
-    m_settings.jsRuntime = jsRuntime;
-    m_settings.thumbnailsFolder = folderText(m_thumbnails->text().trimmed());
-    m_settings.logFolder = folderText(m_log->text().trimmed());
-    m_settings.ffmpeg = m_ffmpeg->text().trimmed();
-    m_settings.nameTemplate = nameTemplate;
-    m_settings.audioKbps = m_audioKbps->value();
-    m_settings.parallelDownloads = m_parallel->value();
-    m_settings.checkEngineAtStart = m_checkEngine->isChecked();
     QDialog::accept();
 }
 
-void SettingsDialog::refuse(const QString &error)
+void SettingsDialog::refuse(const FieldError &error)
 {
-    m_error->setText(error);
-    // A path may take more lines than the dialog has room for.
-    adjustSize();
+    m_error->setText(error.text);
+    m_error->show();
+    for (int n = 0; n < m_pages->count(); ++n) {
+        if (m_pages->widget(n)->isAncestorOf(error.field))
+            m_pageList->setCurrentRow(n);
+    }
+    error.field->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(error.field))
+        edit->selectAll();
+    else if (auto *box = qobject_cast<QAbstractSpinBox *>(error.field))
+        box->selectAll();
 }

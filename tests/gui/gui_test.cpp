@@ -1800,7 +1800,7 @@ private Q_SLOTS:
         ticker.start(10);
         QVERIFY(findAt(server.url(QStringLiteral("/many.html"))));
         QCOMPARE(list->count(), kVideos);
-        QCOMPARE(message(), QStringLiteral("%1 videos found").arg(kVideos));
+        QCOMPARE(message(), QStringLiteral("%1 video(s) found").arg(kVideos));
         for (const VideoRecord &record : m_window->records()) {
             if (!record.thumbnailPath.isEmpty()) {
                 QCOMPARE(QImageReader(record.thumbnailPath).size(), QSize(kSide, kSide));
@@ -2086,6 +2086,8 @@ private Q_SLOTS:
         browsers->setCurrentIndex(browsers->findData(QStringLiteral("firefox")));
         dialog.findChild<QLineEdit *>(QStringLiteral("cookiesProfile"))->setText(folder.path() + QStringLiteral("/"));
         dialog.findChild<QLineEdit *>(QStringLiteral("limitRate"))->setText(QStringLiteral(" 500K "));
+        // The job options are on the Network page.
+        dialog.findChild<QListWidget *>(QStringLiteral("pageList"))->setCurrentRow(1);
         saveScreenshot(&dialog, "gui-settings-job-options.png");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -103,12 +103,90 @@
         <translation>%1 von %2</translation>
     </message>
     <message>
-        <source>%1 left</source>
-        <translation>noch %1</translation>
-    </message>
-    <message>
         <source>ffmpeg could not finish the file, the download stays: %1</source>
         <translation>ffmpeg konnte die Datei nicht fertigstellen, der Download bleibt erhalten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadList</name>
+    <message>
+        <source>Downloads</source>
+        <translation type="unfinished">Downloads</translation>
+    </message>
+    <message>
+        <source>Search the downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished">Anhalten</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation type="unfinished">Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Resume all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished">Entfernen</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation type="unfinished">Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear finished</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not there any more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No program was found to open %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadModel</name>
+    <message>
+        <source>File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished">Größe</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -120,25 +198,6 @@
     <message>
         <source>Download of %1 failed</source>
         <translation>Download von %1 fehlgeschlagen</translation>
-    </message>
-</context>
-<context>
-    <name>DownloadRow</name>
-    <message>
-        <source>Stop</source>
-        <translation>Anhalten</translation>
-    </message>
-    <message>
-        <source>Resume</source>
-        <translation>Fortsetzen</translation>
-    </message>
-    <message>
-        <source>Open folder</source>
-        <translation>Ordner öffnen</translation>
-    </message>
-    <message>
-        <source>Remove</source>
-        <translation>Entfernen</translation>
     </message>
 </context>
 <context>
@@ -241,26 +300,6 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <translation>Bytes pro Sekunde: 500K, 1.5M (keine, wenn leer)</translation>
     </message>
     <message>
-        <source>Cookies file:</source>
-        <translation>Cookie-Datei:</translation>
-    </message>
-    <message>
-        <source>Cookies from browser:</source>
-        <translation>Cookies aus dem Browser:</translation>
-    </message>
-    <message>
-        <source>Browser profile:</source>
-        <translation>Browserprofil:</translation>
-    </message>
-    <message>
-        <source>Download speed limit:</source>
-        <translation>Download-Geschwindigkeitsgrenze:</translation>
-    </message>
-    <message>
-        <source>Browse...</source>
-        <translation>Durchsuchen …</translation>
-    </message>
-    <message>
         <source>Cookies file</source>
         <translation>Cookie-Datei</translation>
     </message>
@@ -287,6 +326,38 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     <message>
         <source>The download speed limit %1 is not a rate such as 500K, 1.5M or 800000.</source>
         <translation>Die Geschwindigkeitsgrenze %1 ist keine Rate wie 500K, 1.5M oder 800000.</translation>
+    </message>
+    <message>
+        <source>Download &amp;speed limit:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The most each download may take, in bytes a second: 800000, 500K, 1.5M; no limit when empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coo&amp;kies file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A cookies.txt file (Netscape format) whose cookies go with every request, for a site that needs a login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cookies from &amp;browser:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Takes the cookies of a browser on this computer, where you are logged in to the site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browser &amp;profile:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The browser&apos;s profile, by name or folder; the browser&apos;s default profile when empty</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -521,6 +592,66 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <source>Stopping the downloads ...</source>
         <translation>Die Downloads werden angehalten …</translation>
     </message>
+    <message>
+        <source>Renditions of the selected video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloads are not kept for the next start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the download folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 in all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subtitle languages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address of a video page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find the address on the clipboard: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Videos found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shows every rendition of the selected video to choose from</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The find was cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -537,10 +668,6 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <translation>nur Ton</translation>
     </message>
     <message>
-        <source>Label</source>
-        <translation>Bezeichnung</translation>
-    </message>
-    <message>
         <source>Container</source>
         <translation>Container</translation>
     </message>
@@ -553,8 +680,20 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <translation>Größe</translation>
     </message>
     <message>
-        <source>Height x width</source>
-        <translation>Höhe × Breite</translation>
+        <source>audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -580,8 +719,8 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <translation>Audio (Opus)</translation>
     </message>
     <message>
-        <source>Rendition below</source>
-        <translation>Fassung unten</translation>
+        <source>Rendition in Details</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -599,10 +738,6 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <translation>Felder: {title}, {id}, {entry}, {playlist}, {height}, {ext}, {date}; der Name eines einzeln ausgewählten Videos kann vor „Herunterladen“ noch geändert werden</translation>
     </message>
     <message>
-        <source>PATH or RUNTIME:PATH (the engine&apos;s choice when empty)</source>
-        <translation>PFAD oder LAUFZEIT:PFAD (Wahl der Engine, wenn leer)</translation>
-    </message>
-    <message>
         <source> kbit/s</source>
         <translation> kbit/s</translation>
     </message>
@@ -615,38 +750,6 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
         <translation>Beim Start nach Engine-Aktualisierungen suchen (höchstens einmal am Tag)</translation>
     </message>
     <message>
-        <source>HTTP proxy:</source>
-        <translation>HTTP-Proxy:</translation>
-    </message>
-    <message>
-        <source>Thumbnails folder:</source>
-        <translation>Ordner für Vorschaubilder:</translation>
-    </message>
-    <message>
-        <source>Log folder (from the next start):</source>
-        <translation>Protokollordner (ab dem nächsten Start):</translation>
-    </message>
-    <message>
-        <source>File name template:</source>
-        <translation>Vorlage für Dateinamen:</translation>
-    </message>
-    <message>
-        <source>ffmpeg program:</source>
-        <translation>ffmpeg-Programm:</translation>
-    </message>
-    <message>
-        <source>JavaScript runtime:</source>
-        <translation>JavaScript-Laufzeit:</translation>
-    </message>
-    <message>
-        <source>Audio bit rate:</source>
-        <translation>Audio-Bitrate:</translation>
-    </message>
-    <message>
-        <source>Downloads at once:</source>
-        <translation>Gleichzeitige Downloads:</translation>
-    </message>
-    <message>
         <source>The proxy %1.</source>
         <translation>Der Proxy %1.</translation>
     </message>
@@ -657,6 +760,189 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     <message>
         <source>The file-name template %1.</source>
         <translation>Die Dateinamenvorlage %1.</translation>
+    </message>
+    <message>
+        <source>Settings pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation type="unfinished">Engine</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The %1 is a file, not a folder: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Download folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where downloads go; the window&apos;s Folder field shows and changes the same folder. It is made when the first download needs it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download folder</source>
+        <translation type="unfinished">Download-Ordner</translation>
+    </message>
+    <message>
+        <source>File-name &amp;template:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads at &amp;once:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How many downloads run at the same time, %1 to %2; the others wait in the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Audio bit rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>download folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads at once</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio bit rate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTTP pro&amp;xy:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An HTTP proxy for every find and download, host:port or http://host:port; none when empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Packed engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asks Debian&apos;s archive for a newer yt-dlp when the program starts and tells of one in the status bar; nothing is installed unasked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Programs the engine runs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PATH or RUNTIME:PATH (empty: the engine&apos;s choice)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;JavaScript runtime:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program that runs a site&apos;s JavaScript for the engine: deno, node, bun or quickjs, as a path or RUNTIME:PATH; the engine&apos;s own choice when empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JavaScript runtime</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;ffmpeg program:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program that merges a video and an audio rendition into one file and converts audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ffmpeg program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Thumbnails folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where the pictures of the videos found are kept; the default when empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thumbnails folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where the library and the engine write their log; the default when empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A new log folder is used from the program&apos;s next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>thumbnails folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>log folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>T&amp;heme:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System follows the desktop&apos;s style and colours; Light and Dark use the Fusion style with colours of their own</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The theme changes as soon as the settings are taken with OK.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StrictSpinBox</name>
+    <message>
+        <source>%1 takes a whole number from %2 to %3, not %4.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
