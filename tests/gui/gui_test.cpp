@@ -24,6 +24,7 @@
 #include "safefilename.h"
 #include "settingsdialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1095,6 +1096,58 @@ private Q_SLOTS:
         downloadAction("clearFinished")->trigger();
         QVERIFY(list->items().isEmpty());
         QVERIFY(!downloadAction("clearFinished")->isEnabled());
+    }
+
+    // The window can be used with the keyboard alone: typing the address,
+    // Tab through every part in reading order, Space on Download, Delete
+    // in the downloads; every control that takes the focus has a name.
+    void keyboardOnlyUse()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("address"));
+        QSignalSpy found(m_window.get(), &MainWindow::findFinished);
+        QTest::keyClicks(QApplication::focusWidget(), page("html5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(found.wait(kFindTimeoutMs));
+        QStringList reached;
+        for (int n = 0; n < 30 && !reached.contains(QStringLiteral("downloadTable")); ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        const QStringList order{QStringLiteral("find"),     QStringLiteral("videos"),   QStringLiteral("selectAll"),
+                                QStringLiteral("details"),  QStringLiteral("fileName"), QStringLiteral("quality"),
+                                QStringLiteral("folder"),   QStringLiteral("download"), QStringLiteral("embedMetadata"),
+                                QStringLiteral("searchDownloads"), QStringLiteral("downloadTable")};
+        int last = -1;
+        for (const QString &name : order) {
+            const int at = reached.indexOf(name);
+            QVERIFY2(at > last, qPrintable(QStringLiteral("%1 not after the one before in %2").arg(name, reached.join(QLatin1Char(' ')))));
+            last = at;
+        }
+        for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus) || widget->inherits("QScrollBar"))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                     qPrintable(QStringLiteral("%1 (%2) has no name").arg(widget->objectName(),
+                                                                          QLatin1String(widget->metaObject()->className()))));
+        }
+
+        // Back to Download, Space, and the download's line, Delete.
+        while (QApplication::focusWidget() != child<QPushButton>("download"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(m_window->downloads()->items().size(), 1);
+        DownloadItem *item = m_window->downloads()->items().first();
+        QVERIFY(waitForEnd(item));
+        QTableView *table = m_window->downloads()->view();
+        table->setFocus();
+        // The table's current line is the first; Space selects it.
+        QTest::keyClick(table, Qt::Key_Space);
+        QCOMPARE(m_window->downloads()->selectedItems(), QList<DownloadItem *>{item});
+        QTest::keyClick(table, Qt::Key_Delete);
+        QVERIFY(m_window->downloads()->items().isEmpty());
     }
 
     // A list of addresses, typed or read from a file, downloads every video
