@@ -66,11 +66,17 @@ DownloadItem::DownloadItem(const EngineSession &session, Request request, State 
     }
     if (progress.chosenName.isEmpty())
         return;
+    m_servedBytes = progress.servedBytes;
     if (!progress.streamsComplete) {
         // The name is chosen again at the start: its partial files are
         // continued when they are still this program's, else the next free
-        // name is taken.
+        // name is taken. What they hold shows until then.
         m_request.name = progress.chosenName;
+        m_bytes = 0;
+        for (const QString &file : planDownload(m_request.rendition, m_request.folder, m_request.name, {}, {}).streamFiles)
+            m_bytes += QFileInfo(file).size();
+        if (const qint64 expected = expectedBytes(); expected > 0)
+            m_percent = int(qBound<qint64>(0, m_bytes * 100 / expected, 100));
         return;
     }
     m_plan = planDownload(m_request.rendition, m_request.folder, progress.chosenName, m_request.proxy,
@@ -90,6 +96,7 @@ DownloadItem::Progress DownloadItem::progress() const
     p.subtitleFiles = m_subtitleFiles;
     p.resultFile = m_state == State::Done ? resultFile() : QString();
     p.bytes = m_bytes;
+    p.servedBytes = m_servedBytes;
     return p;
 }
 
@@ -271,8 +278,10 @@ void DownloadItem::sample()
     const Sample now{m_clock.elapsed(), streamBytes()};
     if (m_job && m_job->isRunning()) {
         const DownloadProgressDetail detail = m_job->progressDetail();
-        if (detail.stream == 0 && detail.totalBytes > 0)
+        if (detail.stream == 0 && detail.totalBytes > 0 && detail.totalBytes != m_servedBytes) {
             m_servedBytes = detail.totalBytes;
+            Q_EMIT stepped(); // kept for the next start too
+        }
     }
     m_window.append(now);
     while (m_window.size() > 2 && now.milliseconds - m_window.constFirst().milliseconds > kSpeedWindowMs)

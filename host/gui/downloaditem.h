@@ -54,6 +54,7 @@ public:
         QStringList subtitleFiles;
         QString resultFile; // once done
         qint64 bytes = 0;
+        qint64 servedBytes = 0; // a single stream's size as its server gave it
     };
 
     DownloadItem(const EngineSession &session, Request request, QObject *parent = nullptr);

@@ -86,7 +86,7 @@ DownloadList::DownloadList(const QString &storeFile, QWidget *parent)
     header->setSectionResizeMode(DownloadModel::Title, QHeaderView::Stretch);
     header->setSectionResizeMode(DownloadModel::State, QHeaderView::Interactive);
     header->resizeSection(DownloadModel::Progress, 110);
-    header->resizeSection(DownloadModel::Size, 130);
+    header->resizeSection(DownloadModel::Size, 170);
     header->resizeSection(DownloadModel::Speed, 90);
     header->resizeSection(DownloadModel::Left, 70);
     header->resizeSection(DownloadModel::State, 120);

@@ -2,6 +2,7 @@
 
 #include "downloaditem.h"
 #include "humanunits.h"
+#include "libraryrules.h"
 #include "plaintext.h"
 
 #include <QFileInfo>
@@ -14,10 +15,15 @@ const QSize kThumbnailSize(48, 36);
 // A picture larger than this is not decoded for a line's icon.
 constexpr int kLargestSide = 4096;
 
+// The file made, or the one it is to be.
 QString fileNameOf(const DownloadItem &item)
 {
     const QString file = item.resultFile();
-    return file.isEmpty() ? item.request().name : QFileInfo(file).fileName();
+    if (!file.isEmpty())
+        return QFileInfo(file).fileName();
+    const Rendition &r = item.request().rendition;
+    return QStringLiteral("%1.%2").arg(item.request().name,
+                                       r.audio ? mergedExtension(r.video.Ext, r.audio->Ext) : r.video.Ext);
 }
 
 QString sizeText(const DownloadItem &item)

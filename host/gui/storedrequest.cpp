@@ -105,7 +105,8 @@ QJsonObject storedProgress(const DownloadItem::Progress &p)
             {QStringLiteral("subtitlesFetched"), p.subtitlesFetched},
             {QStringLiteral("subtitleFiles"), QJsonArray::fromStringList(p.subtitleFiles)},
             {QStringLiteral("result"), p.resultFile},
-            {QStringLiteral("bytes"), double(p.bytes)}};
+            {QStringLiteral("bytes"), double(p.bytes)},
+            {QStringLiteral("servedBytes"), double(p.servedBytes)}};
 }
 
 DownloadItem::Progress readStoredProgress(const QJsonObject &o)
@@ -119,5 +120,6 @@ DownloadItem::Progress readStoredProgress(const QJsonObject &o)
         p.subtitleFiles << file.toString();
     p.resultFile = s(o, "result");
     p.bytes = qint64(o.value(QLatin1String("bytes")).toDouble());
+    p.servedBytes = qint64(o.value(QLatin1String("servedBytes")).toDouble());
     return p;
 }
