@@ -115,7 +115,7 @@
     </message>
     <message>
         <source>Search the downloads</source>
-        <translation>Downloads durchsuchen</translation>
+        <translation>Downloads suchen</translation>
     </message>
     <message>
         <source>Stop</source>
@@ -178,7 +178,7 @@
     </message>
     <message>
         <source>Speed</source>
-        <translation>Geschwindigkeit</translation>
+        <translation>Tempo</translation>
     </message>
     <message>
         <source>Left</source>
@@ -863,7 +863,7 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>PATH or RUNTIME:PATH (empty: the engine&apos;s choice)</source>
-        <translation>PFAD oder LAUFZEIT:PFAD (leer: Wahl der Engine)</translation>
+        <translation>PFAD oder LAUFZEIT:PFAD (leer: Standard)</translation>
     </message>
     <message>
         <source>&amp;JavaScript runtime:</source>
