@@ -835,7 +835,7 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>Downloads at once</source>
-        <translation>Die Zahl gleichzeitiger Downloads</translation>
+        <translation>Die Anzahl gleichzeitiger Downloads</translation>
     </message>
     <message>
         <source>The audio bit rate</source>
