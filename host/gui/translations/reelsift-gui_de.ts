@@ -111,82 +111,82 @@
     <name>DownloadList</name>
     <message>
         <source>Downloads</source>
-        <translation type="unfinished">Downloads</translation>
+        <translation>Downloads</translation>
     </message>
     <message>
         <source>Search the downloads</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloads suchen</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished">Anhalten</translation>
+        <translation>Anhalten</translation>
     </message>
     <message>
         <source>Resume</source>
-        <translation type="unfinished">Fortsetzen</translation>
+        <translation>Fortsetzen</translation>
     </message>
     <message>
         <source>Resume all</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle fortsetzen</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished">Entfernen</translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>Open file</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei öffnen</translation>
     </message>
     <message>
         <source>Open folder</source>
-        <translation type="unfinished">Ordner öffnen</translation>
+        <translation>Ordner öffnen</translation>
     </message>
     <message>
         <source>Copy address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse kopieren</translation>
     </message>
     <message>
         <source>Download again</source>
-        <translation type="unfinished"></translation>
+        <translation>Erneut herunterladen</translation>
     </message>
     <message>
         <source>Clear finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Fertige entfernen</translation>
     </message>
     <message>
         <source>%1 is not there any more</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist nicht mehr vorhanden</translation>
     </message>
     <message>
         <source>No program was found to open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde kein Programm gefunden, um %1 zu öffnen</translation>
     </message>
 </context>
 <context>
     <name>DownloadModel</name>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei</translation>
     </message>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschritt</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished">Größe</translation>
+        <translation>Größe</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo</translation>
     </message>
     <message>
         <source>Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Restzeit</translation>
     </message>
     <message>
         <source>State</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
 </context>
 <context>
@@ -329,35 +329,35 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>Download &amp;speed limit:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Geschwindigkeitsgrenze:</translation>
     </message>
     <message>
         <source>The most each download may take, in bytes a second: 800000, 500K, 1.5M; no limit when empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Die höchste Geschwindigkeit je Download, in Bytes pro Sekunde: 800000, 500K, 1.5M; unbegrenzt, wenn leer</translation>
     </message>
     <message>
         <source>Coo&amp;kies file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Coo&amp;kie-Datei:</translation>
     </message>
     <message>
         <source>A cookies.txt file (Netscape format) whose cookies go with every request, for a site that needs a login</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine cookies.txt-Datei (Netscape-Format), deren Cookies bei jeder Anfrage mitgesendet werden, für eine Seite mit Anmeldung</translation>
     </message>
     <message>
         <source>Cookies from &amp;browser:</source>
-        <translation type="unfinished"></translation>
+        <translation>Cookies aus dem &amp;Browser:</translation>
     </message>
     <message>
         <source>Takes the cookies of a browser on this computer, where you are logged in to the site</source>
-        <translation type="unfinished"></translation>
+        <translation>Übernimmt die Cookies eines Browsers auf diesem Computer, in dem Sie bei der Seite angemeldet sind</translation>
     </message>
     <message>
         <source>Browser &amp;profile:</source>
-        <translation type="unfinished"></translation>
+        <translation>Browser&amp;profil:</translation>
     </message>
     <message>
         <source>The browser&apos;s profile, by name or folder; the browser&apos;s default profile when empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Profil des Browsers, als Name oder Ordner; das Standardprofil des Browsers, wenn leer</translation>
     </message>
 </context>
 <context>
@@ -594,63 +594,63 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>Renditions of the selected video</source>
-        <translation type="unfinished"></translation>
+        <translation>Fassungen des ausgewählten Videos</translation>
     </message>
     <message>
         <source>The downloads are not kept for the next start: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Downloads werden nicht für den nächsten Start gespeichert: %1</translation>
     </message>
     <message>
         <source>File name</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiname</translation>
     </message>
     <message>
         <source>Choose the download folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Download-Ordner auswählen</translation>
     </message>
     <message>
         <source>%1 in all</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 insgesamt</translation>
     </message>
     <message>
         <source>Quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualität</translation>
     </message>
     <message>
         <source>Subtitle languages</source>
-        <translation type="unfinished"></translation>
+        <translation>Untertitelsprachen</translation>
     </message>
     <message>
         <source>Address of a video page</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse einer Videoseite</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Finding</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche läuft</translation>
     </message>
     <message>
         <source>Find the address on the clipboard: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse aus der Zwischenablage suchen: %1</translation>
     </message>
     <message>
         <source>Videos found</source>
-        <translation type="unfinished"></translation>
+        <translation>Gefundene Videos</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished"></translation>
+        <translation>Details</translation>
     </message>
     <message>
         <source>Shows every rendition of the selected video to choose from</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt alle Fassungen des ausgewählten Videos zur Auswahl</translation>
     </message>
     <message>
         <source>The find was cancelled</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche wurde abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -681,19 +681,19 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>audio</source>
-        <translation type="unfinished"></translation>
+        <translation>Ton</translation>
     </message>
     <message>
         <source>not given</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Angabe</translation>
     </message>
     <message>
         <source>Quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualität</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Auflösung</translation>
     </message>
 </context>
 <context>
@@ -720,7 +720,7 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>Rendition in Details</source>
-        <translation type="unfinished"></translation>
+        <translation>Fassung aus „Details“</translation>
     </message>
 </context>
 <context>
@@ -763,186 +763,186 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
     <message>
         <source>Settings pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungsseiten</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Allgemein</translation>
     </message>
     <message>
         <source>Network</source>
-        <translation type="unfinished"></translation>
+        <translation>Netzwerk</translation>
     </message>
     <message>
         <source>Engine</source>
-        <translation type="unfinished">Engine</translation>
+        <translation>Engine</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner</translation>
     </message>
     <message>
         <source>Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>Erscheinungsbild</translation>
     </message>
     <message>
         <source>The %1 is a file, not a folder: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der %1 ist eine Datei, kein Ordner: %2.</translation>
     </message>
     <message>
         <source>Light</source>
-        <translation type="unfinished"></translation>
+        <translation>Hell</translation>
     </message>
     <message>
         <source>Dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Dunkel</translation>
     </message>
     <message>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>System</translation>
     </message>
     <message>
         <source>&amp;Download folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Download-Ordner:</translation>
     </message>
     <message>
         <source>Where downloads go; the window&apos;s Folder field shows and changes the same folder. It is made when the first download needs it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wohin die Downloads gespeichert werden; das Feld „Ordner“ im Fenster zeigt und ändert denselben Ordner. Er wird angelegt, sobald der erste Download ihn braucht.</translation>
     </message>
     <message>
         <source>Download folder</source>
-        <translation type="unfinished">Download-Ordner</translation>
+        <translation>Download-Ordner</translation>
     </message>
     <message>
         <source>File-name &amp;template:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateinamen&amp;vorlage:</translation>
     </message>
     <message>
         <source>Downloads at &amp;once:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Gleichzeitige Downloads:</translation>
     </message>
     <message>
         <source>How many downloads run at the same time, %1 to %2; the others wait in the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Wie viele Downloads gleichzeitig laufen, %1 bis %2; die übrigen warten in der Liste</translation>
     </message>
     <message>
         <source>&amp;Audio bit rate:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Audio-Bitrate:</translation>
     </message>
     <message>
         <source>download folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Download-Ordner</translation>
     </message>
     <message>
         <source>Downloads at once</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anzahl gleichzeitiger Downloads</translation>
     </message>
     <message>
         <source>The audio bit rate</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Audio-Bitrate</translation>
     </message>
     <message>
         <source>HTTP pro&amp;xy:</source>
-        <translation type="unfinished"></translation>
+        <translation>HTTP-Pro&amp;xy:</translation>
     </message>
     <message>
         <source>An HTTP proxy for every find and download, host:port or http://host:port; none when empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein HTTP-Proxy für jede Suche und jeden Download, Host:Port oder http://Host:Port; keiner, wenn leer</translation>
     </message>
     <message>
         <source>Packed engine</source>
-        <translation type="unfinished"></translation>
+        <translation>Mitgelieferte Engine</translation>
     </message>
     <message>
         <source>Asks Debian&apos;s archive for a newer yt-dlp when the program starts and tells of one in the status bar; nothing is installed unasked</source>
-        <translation type="unfinished"></translation>
+        <translation>Fragt beim Programmstart im Debian-Archiv nach einem neueren yt-dlp und meldet es in der Statusleiste; ohne Nachfrage wird nichts installiert</translation>
     </message>
     <message>
         <source>Programs the engine runs</source>
-        <translation type="unfinished"></translation>
+        <translation>Von der Engine verwendete Programme</translation>
     </message>
     <message>
         <source>PATH or RUNTIME:PATH (empty: the engine&apos;s choice)</source>
-        <translation type="unfinished"></translation>
+        <translation>PFAD oder LAUFZEIT:PFAD (leer: Standard)</translation>
     </message>
     <message>
         <source>&amp;JavaScript runtime:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;JavaScript-Laufzeit:</translation>
     </message>
     <message>
         <source>The program that runs a site&apos;s JavaScript for the engine: deno, node, bun or quickjs, as a path or RUNTIME:PATH; the engine&apos;s own choice when empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Programm, das für die Engine das JavaScript einer Seite ausführt: deno, node, bun oder quickjs, als Pfad oder LAUFZEIT:PFAD; die Engine wählt selbst, wenn leer</translation>
     </message>
     <message>
         <source>JavaScript runtime</source>
-        <translation type="unfinished"></translation>
+        <translation>JavaScript-Laufzeit</translation>
     </message>
     <message>
         <source>&amp;ffmpeg program:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;ffmpeg-Programm:</translation>
     </message>
     <message>
         <source>The program that merges a video and an audio rendition into one file and converts audio</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Programm, das eine Bild- und eine Tonfassung zu einer Datei zusammenführt und Ton umwandelt</translation>
     </message>
     <message>
         <source>ffmpeg program</source>
-        <translation type="unfinished"></translation>
+        <translation>ffmpeg-Programm</translation>
     </message>
     <message>
         <source>&amp;Thumbnails folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner für &amp;Vorschaubilder:</translation>
     </message>
     <message>
         <source>Where the pictures of the videos found are kept; the default when empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Wo die Vorschaubilder der gefundenen Videos gespeichert werden; Standard, wenn leer</translation>
     </message>
     <message>
         <source>Thumbnails folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner für Vorschaubilder</translation>
     </message>
     <message>
         <source>&amp;Log folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Protokollordner:</translation>
     </message>
     <message>
         <source>Where the library and the engine write their log; the default when empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Wohin Bibliothek und Engine ihr Protokoll schreiben; Standard, wenn leer</translation>
     </message>
     <message>
         <source>Log folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokollordner</translation>
     </message>
     <message>
         <source>A new log folder is used from the program&apos;s next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein neuer Protokollordner wird ab dem nächsten Programmstart verwendet.</translation>
     </message>
     <message>
         <source>thumbnails folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner für Vorschaubilder</translation>
     </message>
     <message>
         <source>log folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokollordner</translation>
     </message>
     <message>
         <source>T&amp;heme:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Design:</translation>
     </message>
     <message>
         <source>System follows the desktop&apos;s style and colours; Light and Dark use the Fusion style with colours of their own</source>
-        <translation type="unfinished"></translation>
+        <translation>„System“ folgt Stil und Farben der Arbeitsumgebung; „Hell“ und „Dunkel“ verwenden den Fusion-Stil mit eigenen Farben</translation>
     </message>
     <message>
         <source>The theme changes as soon as the settings are taken with OK.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Design wechselt, sobald die Einstellungen mit OK übernommen werden.</translation>
     </message>
 </context>
 <context>
     <name>StrictSpinBox</name>
     <message>
         <source>%1 takes a whole number from %2 to %3, not %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 muss eine ganze Zahl von %2 bis %3 sein, nicht %4.</translation>
     </message>
 </context>
 <context>
