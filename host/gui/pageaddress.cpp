@@ -4,20 +4,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("PageAddress", text);
-}
-
-} // namespace
-
 QString pageAddress(const QString &text, QString *error)
 {
     const QString typed = text.trimmed();
     if (typed.isEmpty() || typed.contains(QRegularExpression(QStringLiteral("\\s")))) {
-        *error = tr("\"%1\" is not a web address: give one address, such as https://example.com/video").arg(typed);
+        *error = QCoreApplication::translate("PageAddress", "\"%1\" is not a web address: give one address, such as https://example.com/video").arg(typed);
         return {};
     }
     // "example.com/video": a host with a dot before any slash or colon.
@@ -26,7 +17,7 @@ QString pageAddress(const QString &text, QString *error)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || url.host().isEmpty()) {
-        *error = tr("\"%1\" is not a web address: it must start with http:// or https:// and name a site").arg(typed);
+        *error = QCoreApplication::translate("PageAddress", "\"%1\" is not a web address: it must start with http:// or https:// and name a site").arg(typed);
         return {};
     }
     return url.toString();

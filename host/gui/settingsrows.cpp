@@ -12,11 +12,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SettingsRows", text);
-}
-
 // "&Proxy:" as a screen reader says it: "Proxy".
 QString spokenName(QString label)
 {
@@ -68,12 +63,12 @@ QWidget *withBrowseButton(QLineEdit *edit, BrowseFor kind, const QString &title,
 {
     auto *row = new QWidget(edit->parentWidget());
     edit->setParent(row);
-    auto *button = new QPushButton(tr("Browse..."), row);
+    auto *button = new QPushButton(QCoreApplication::translate("SettingsRows", "Browse..."), row);
     button->setObjectName(QLatin1String(buttonName));
     // Enter in the field takes the dialog's OK, never a file dialog.
     button->setAutoDefault(false);
-    button->setAccessibleName(tr("%1: Browse").arg(title));
-    button->setToolTip(tr("%1: choose in a file dialog").arg(title));
+    button->setAccessibleName(QCoreApplication::translate("SettingsRows", "%1: Browse").arg(title));
+    button->setToolTip(QCoreApplication::translate("SettingsRows", "%1: choose in a file dialog").arg(title));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(edit, 1);

@@ -654,6 +654,17 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
 </context>
 <context>
+    <name>PageAddress</name>
+    <message>
+        <source>&quot;%1&quot; is not a web address: give one address, such as https://example.com/video</source>
+        <translation>„%1“ ist keine Webadresse: Geben Sie eine Adresse an, etwa https://example.com/video</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a web address: it must start with http:// or https:// and name a site</source>
+        <translation>„%1“ ist keine Webadresse: Sie muss mit http:// oder https:// beginnen und eine Website nennen</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>video and audio</source>
@@ -936,6 +947,21 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     <message>
         <source>The theme changes as soon as the settings are taken with OK.</source>
         <translation>Das Design wechselt, sobald die Einstellungen mit OK übernommen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsRows</name>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>%1: Browse</source>
+        <translation>%1: Durchsuchen</translation>
+    </message>
+    <message>
+        <source>%1: choose in a file dialog</source>
+        <translation>%1: in einem Dateidialog wählen</translation>
     </message>
 </context>
 <context>
