@@ -55,8 +55,7 @@ DownloadItem::DownloadItem(const EngineSession &session, Request request, State 
     m_state = state == State::Done || state == State::Failed ? state : State::Stopped;
     m_reason = reason;
     m_bytes = progress.bytes;
-    if (const qint64 expected = expectedBytes(); expected > 0)
-        m_percent = int(qBound<qint64>(0, m_bytes * 100 / expected, 100));
+    m_servedBytes = progress.servedBytes;
     m_subtitleFiles = progress.subtitleFiles;
     m_subtitlesFetched = progress.subtitlesFetched;
     if (m_state == State::Done) {
@@ -64,32 +63,29 @@ DownloadItem::DownloadItem(const EngineSession &session, Request request, State 
         m_percent = 100;
         return;
     }
-    if (progress.chosenName.isEmpty())
-        return;
-    m_servedBytes = progress.servedBytes;
-    if (!progress.streamsComplete) {
-        // The name is chosen again at the start: its partial files are
-        // continued when they are still this program's, else the next free
-        // name is taken. What they hold shows until then.
+    if (!progress.chosenName.isEmpty())
         m_request.name = progress.chosenName;
-        m_bytes = 0;
-        for (const QString &file : planDownload(m_request.rendition, m_request.folder, m_request.name, {}, {}).streamFiles)
-            m_bytes += QFileInfo(file).size();
-        if (const qint64 expected = expectedBytes(); expected > 0)
-            m_percent = int(qBound<qint64>(0, m_bytes * 100 / expected, 100));
+    if (progress.streamsComplete) {
+        m_plan = planDownload(m_request.rendition, m_request.folder, m_request.name, m_request.proxy, m_request.ffmpeg);
+        m_streamsComplete = true;
+        m_merged = progress.merged;
+        m_percent = 100;
         return;
     }
-    m_plan = planDownload(m_request.rendition, m_request.folder, progress.chosenName, m_request.proxy,
-                          m_request.ffmpeg);
-    m_streamsComplete = true;
-    m_merged = progress.merged;
-    m_percent = 100;
+    // The name is chosen again at the start: its partial files are continued
+    // when they are still this program's, else the next free name is taken.
+    // What they hold shows until then.
+    m_bytes = 0;
+    for (const QString &file : planDownload(m_request.rendition, m_request.folder, m_request.name, {}, {}).streamFiles)
+        m_bytes += QFileInfo(file).size();
+    if (const qint64 expected = expectedBytes(); expected > 0)
+        m_percent = int(qBound<qint64>(0, m_bytes * 100 / expected, 100));
 }
 
 DownloadItem::Progress DownloadItem::progress() const
 {
     Progress p;
-    p.chosenName = m_plan.parameter.FileName;
+    p.chosenName = m_plan.streamFiles.isEmpty() ? m_request.name : m_plan.parameter.FileName;
     p.streamsComplete = m_streamsComplete;
     p.merged = m_merged;
     p.subtitlesFetched = m_subtitlesFetched;

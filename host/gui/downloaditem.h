@@ -47,7 +47,7 @@ public:
 
     // The steps a download has done, kept between runs of the program.
     struct Progress {
-        QString chosenName; // the name its files took; empty before it began
+        QString chosenName; // the name its files took, or are to take first
         bool streamsComplete = false;
         bool merged = false;
         bool subtitlesFetched = false;

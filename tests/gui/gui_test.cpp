@@ -1025,16 +1025,25 @@ private Q_SLOTS:
         const QString partial = m_downloadFolder + QStringLiteral("Killed.unknown_video");
         QVERIFY(QFileInfo(partial).size() > 256 * 1024);
 
-        m_window = std::make_unique<MainWindow>(*m_session, settings());
-        m_window->show();
-        QVERIFY2(m_window->downloads()->storeError().isEmpty(), qPrintable(m_window->downloads()->storeError()));
-        QList<DownloadItem *> items = m_window->downloads()->items();
-        QCOMPARE(items.size(), 1);
-        DownloadItem *item = items.first();
-        QCOMPARE(item->state(), DownloadItem::State::Stopped);
-        QCOMPARE(item->request().name, QStringLiteral("Killed"));
-        QCOMPARE(item->request().address, page("large_slow"));
-        QVERIFY(downloadCell(item, DownloadModel::State).startsWith(stateText(DownloadItem::State::Stopped)));
+        // Started twice before the resume: what the first start kept of the
+        // killed run is what the second finds.
+        QList<DownloadItem *> items;
+        DownloadItem *item = nullptr;
+        for (int start = 0; start < 2; ++start) {
+            m_window = std::make_unique<MainWindow>(*m_session, settings());
+            m_window->show();
+            QVERIFY2(m_window->downloads()->storeError().isEmpty(), qPrintable(m_window->downloads()->storeError()));
+            items = m_window->downloads()->items();
+            QCOMPARE(items.size(), 1);
+            item = items.first();
+            QCOMPARE(item->state(), DownloadItem::State::Stopped);
+            QCOMPARE(item->request().name, QStringLiteral("Killed"));
+            QCOMPARE(item->request().address, page("large_slow"));
+            QCOMPARE(item->bytes(), QFileInfo(partial).size());
+            QCOMPARE(downloadCell(item, DownloadModel::Title), QStringLiteral("Killed.unknown_video"));
+            QVERIFY(!downloadCell(item, DownloadModel::Size).isEmpty());
+            QVERIFY(downloadCell(item, DownloadModel::State).startsWith(stateText(DownloadItem::State::Stopped)));
+        }
         QVERIFY(downloadAction("resumeAll")->isEnabled());
         downloadAction("resumeAll")->trigger();
         QVERIFY(waitForEnd(item));
