@@ -10,8 +10,10 @@
 //   thumbnails_ms   until the last thumbnail the loader reads is on its item
 //   longest_gap_ms  longest time between two ticks of a 10 ms timer on the
 //                   window's thread, from the answer to the last thumbnail
-// and items, thumbnails (items with a picture), parse_ms (find() to the
-// answer), ok=1 when the find gave videos.
+// and items, thumbnails (items with a picture), the heights of the first and
+// last rows at the end (first_row_px, last_row_px: a row lower than the
+// thumbnails' 96 pixels cuts them), parse_ms (find() to the answer), ok=1
+// when the find gave videos.
 
 #include "enginesession.h"
 #include "guisettings.h"
@@ -84,15 +86,15 @@ double millis(double from, double to)
     return to > 0 ? (to - from) * 1000.0 : -1.0;
 }
 
-void print(int out, const Figures &f, int thumbnails)
+void print(int out, const Figures &f, int thumbnails, int firstHeight, int lastHeight)
 {
-    char text[512];
+    char text[640];
     const int length = std::snprintf(text, sizeof text,
                                      "ok=%d\nitems=%d\nthumbnails=%d\nparse_ms=%.1f\nshown_ms=%.1f\npainted_ms=%.1f\n"
-                                     "thumbnails_ms=%.1f\nlongest_gap_ms=%.1f\n",
+                                     "thumbnails_ms=%.1f\nlongest_gap_ms=%.1f\nfirst_row_px=%d\nlast_row_px=%d\n",
                                      f.ok ? 1 : 0, f.items, thumbnails, millis(f.findCalled, f.answer),
                                      millis(f.answer, f.shown), millis(f.answer, f.painted),
-                                     millis(f.answer, f.lastThumbnail), f.longestGap * 1000.0);
+                                     millis(f.answer, f.lastThumbnail), f.longestGap * 1000.0, firstHeight, lastHeight);
     if (length > 0)
         (void)::write(out, text, size_t(std::min<int>(length, sizeof text - 1)));
 }
@@ -140,7 +142,9 @@ int main(int argc, char **argv)
     ThumbnailLoader *loader = nullptr;
     const auto finish = [&] {
         ticks.stop();
-        print(out, figures, countPictures(list));
+        const int rows = list->count();
+        const auto height = [list](int row) { return row >= 0 ? list->visualItemRect(list->item(row)).height() : 0; };
+        print(out, figures, countPictures(list), height(rows > 0 ? 0 : -1), height(rows - 1));
         QCoreApplication::exit(figures.ok ? 0 : 1);
     };
     // The loader has read all it will once no read is under way: each read
