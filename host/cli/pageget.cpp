@@ -7,6 +7,9 @@
 #include "parserjob.h"
 #include "stopsignals.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 PageGet::PageGet(const Options &options, const QString &url, bool withAddress, const EngineSession &session,
                  const StopSignals &stopSignals, QSet<QString> &claimed, bool showProgress, QObject *parent)
     : QObject(parent)
@@ -69,8 +72,9 @@ void PageGet::onParsed()
     }
     if (!error.isEmpty())
         return finishPage(ExitUsage, error, error);
-    m_fields = readNameFields(m_parser->infoDocument(), records);
-    m_facts = readDocumentFacts(m_parser->infoDocument());
+    const QJsonObject document = QJsonDocument::fromJson(m_parser->infoDocument()).object();
+    m_fields = readNameFields(document, records);
+    m_facts = readDocumentFacts(document);
     startNext();
 }
 

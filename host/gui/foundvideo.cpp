@@ -2,10 +2,12 @@
 
 #include "parserjob.h"
 
+#include <QJsonDocument>
+
 QList<FoundVideo> foundVideos(const ParserJob &job)
 {
     const QList<VideoRecord> &records = job.records();
-    const QByteArray document = job.infoDocument();
+    const QJsonObject document = QJsonDocument::fromJson(job.infoDocument()).object();
     const QList<DocumentFacts> facts = readDocumentFacts(document);
     const QVector<NameFields> names = readNameFields(document, records);
     QList<FoundVideo> videos;

@@ -12,6 +12,7 @@
 #include "plaintext.h"
 #include "renditiontable.h"
 #include "thumbnailloader.h"
+#include "videoitemdelegate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -146,7 +147,8 @@ QWidget *MainWindow::makeVideoList()
     m_videos = new QListWidget(box);
     m_videos->setObjectName(QStringLiteral("videos"));
     m_videos->setIconSize(kThumbnailSize);
-    m_videos->setWordWrap(true);
+    m_videos->setItemDelegate(new VideoItemDelegate(m_videos));
+    m_videos->setUniformItemSizes(true);
     // Ctrl+A in the list selects them all, as the button does.
     m_videos->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_videos->setAccessibleName(tr("Videos found"));

@@ -11,8 +11,9 @@ constexpr int kReadsAtOnce = 2;
 // of its size; other formats are decoded whole before they are scaled, so a
 // picture larger than this (64 MiB as 32-bit pixels) is not decoded at all.
 constexpr qint64 kLargestPixels = 4096LL * 4096LL;
-// What the pictures of one find hold together: about 1300 at 128 x 96.
-constexpr qint64 kAllPicturesBytes = 64LL * 1024 * 1024;
+// What the pictures of one find hold together: about 3400 at 128 x 96, 4500
+// at 128 x 72; a longer playlist shows the rest without.
+constexpr qint64 kAllPicturesBytes = 160LL * 1024 * 1024;
 
 } // namespace
 

@@ -94,7 +94,11 @@ DocumentFacts readVideo(const QJsonObject &video)
 
 QList<DocumentFacts> readDocumentFacts(const QByteArray &document)
 {
-    const QJsonObject top = QJsonDocument::fromJson(document).object();
+    return readDocumentFacts(QJsonDocument::fromJson(document).object());
+}
+
+QList<DocumentFacts> readDocumentFacts(const QJsonObject &top)
+{
     if (top.isEmpty())
         return {};
     const QJsonValue entries = top.value(QStringLiteral("entries"));

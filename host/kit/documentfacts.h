@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ struct DocumentFacts {
 
 // One a video, in the records' order: the entries of a playlist's document,
 // else the one video. Empty for a document that is not one.
+QList<DocumentFacts> readDocumentFacts(const QJsonObject &document);
 QList<DocumentFacts> readDocumentFacts(const QByteArray &document);
 
 // What a user typed for subtitles: "all", or languages such as "en,de"

@@ -117,9 +117,8 @@ NameFields fieldsOf(const QJsonObject &video, const QString &playlist, int entry
 
 } // namespace
 
-QVector<NameFields> readNameFields(const QByteArray &document, const QList<VideoRecord> &records)
+QVector<NameFields> readNameFields(const QJsonObject &top, const QList<VideoRecord> &records)
 {
-    const QJsonObject top = QJsonDocument::fromJson(document).object();
     const QJsonArray entries = top.value(QLatin1String("entries")).toArray();
     const bool playlist = top.value(QLatin1String("_type")).toString() == QLatin1String("playlist")
                           || !entries.isEmpty();

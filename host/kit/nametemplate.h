@@ -2,7 +2,7 @@
 
 #include "renditionchoice.h"
 
-#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QVector>
 
@@ -37,4 +37,4 @@ QString renditionName(const QString &text, NameFields fields, const Rendition &r
 // playlist's entries, or the one video. The record's own title wins, as it
 // names the file without a template too, without the library's mark of a
 // playlist entry: {entry} numbers the entries.
-QVector<NameFields> readNameFields(const QByteArray &document, const QList<VideoRecord> &records);
+QVector<NameFields> readNameFields(const QJsonObject &document, const QList<VideoRecord> &records);
