@@ -5,6 +5,7 @@
 #include "thumbnailfile.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -171,6 +172,36 @@ QByteArray encodeJpeg(const QImage &picture)
     return bytes;
 }
 
+// A file name holds at most 255 bytes. A longer title (86 characters of
+// Chinese are enough) keeps its start and gets a mark of the whole title, so
+// that two long titles alike at the start still name two files.
+QString fittingName(const QString &folder, const QString &name)
+{
+    constexpr int kNameMaxBytes = 255;
+    const QString suffix = QStringLiteral(".jpg");
+    const int lastSeparator = folder.lastIndexOf(QLatin1Char('/'));
+    const QByteArray prefix = QFile::encodeName(folder.mid(lastSeparator + 1));
+    const auto bytesOf = [](const QString &text) { return QFile::encodeName(text).size(); };
+    if (prefix.size() + bytesOf(name) + bytesOf(suffix) <= kNameMaxBytes)
+        return name;
+    const QString mark = QLatin1Char('~')
+                         + QString::fromLatin1(
+                             QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const int room = kNameMaxBytes - prefix.size() - bytesOf(suffix) - bytesOf(mark);
+    QString start;
+    int used = 0;
+    for (int i = 0; i < name.size(); ++i) {
+        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const int bytes = bytesOf(name.mid(i, length));
+        if (used + bytes > room)
+            break;
+        start += name.mid(i, length);
+        used += bytes;
+        i += length - 1;
+    }
+    return start + mark;
+}
+
 // The file a title names in the thumbnails folder, or empty when the title
 // cannot name a file there. Plain spaces go; so do NUL characters, which
 // would end the name early at the file system. The path must survive the
@@ -182,7 +213,7 @@ QString thumbnailPath(const QString &folder, QString name)
     name.remove(QChar(QChar::Null));
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return {};
-    const QString path = QDir::toNativeSeparators(folder + name + QLatin1String(".jpg"));
+    const QString path = QDir::toNativeSeparators(folder + fittingName(folder, name) + QLatin1String(".jpg"));
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.contains('\0') || QFile::decodeName(encoded) != path)
         return {};

@@ -5,7 +5,11 @@
 
 void VideoItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
+    // The view's icon size, before the picture's own replaces it: a picture
+    // of another shape sits in the same box.
+    const QSize box = option->decorationSize;
     QStyledItemDelegate::initStyleOption(option, index);
+    option->decorationSize = box;
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->features &= ~QStyleOptionViewItem::WrapText;
     option->textElideMode = Qt::ElideMiddle;

@@ -54,6 +54,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -1885,6 +1886,51 @@ private Q_SLOTS:
         // address sanitizer's quarantine may hold a quarter of it.
         const qint64 grown = processMemory("VmHWM") - before;
         QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB more").arg(grown >> 20)));
+    }
+
+    // A playlist of thousands: every entry listed, every thumbnail shown
+    // while the window goes on, all rows of one height that holds the
+    // picture, and a title longer than the window elided, not scrolled to.
+    void longPlaylistShowsWhole()
+    {
+        constexpr int kVideos = 2000;
+        const QByteArray jpeg = plainJpeg(160, 90);
+        QHash<QByteArray, QByteArray> answers;
+        QList<QPair<QString, QString>> videos;
+        for (int n = 0; n < kVideos; ++n) {
+            const QString poster = QStringLiteral("/pictures/%1.jpg").arg(n);
+            answers.insert(poster.toUtf8(), PageServer::answer("200 OK", "image/jpeg", jpeg));
+            videos.append({QStringLiteral("/media/%1.mp4").arg(n), poster});
+        }
+        const QString longTitle = QStringLiteral("A long title ").repeated(40);
+        answers.insert("/long.html",
+                       PageServer::answer("200 OK", "text/html; charset=utf-8", videoPage(longTitle, videos)));
+        PageServer server(answers);
+        auto *list = child<QListWidget>("videos");
+        int turnsWhileComing = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (list->count() == kVideos && iconsShown(list) < kVideos)
+                ++turnsWhileComing;
+        });
+        ticker.start(10);
+        QVERIFY(findAt(server.url(QStringLiteral("/long.html"))));
+        QCOMPARE(list->count(), kVideos);
+        QCOMPARE(message(), QStringLiteral("%1 video(s) found").arg(kVideos));
+        int picturesToCome = 0;
+        for (const VideoRecord &record : m_window->records())
+            picturesToCome += record.thumbnailPath.isEmpty() ? 0 : 1;
+        // The library's time for thumbnails may run out on a busy machine.
+        QVERIFY2(picturesToCome >= kVideos / 2, qPrintable(QString::number(picturesToCome)));
+        QTRY_COMPARE_WITH_TIMEOUT(iconsShown(list), picturesToCome, 120000);
+        ticker.stop();
+        QVERIFY(turnsWhileComing > 0);
+        QVERIFY(list->item(0)->text().startsWith(longTitle.trimmed().left(40)));
+        const int height = list->visualItemRect(list->item(0)).height();
+        QVERIFY2(height >= list->iconSize().height(), qPrintable(QString::number(height)));
+        for (const int row : {1, kVideos / 2, kVideos - 1})
+            QCOMPARE(list->visualItemRect(list->item(row)).height(), height);
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
     }
 
     // Several videos selected, by the button, by Ctrl+A or by Shift-click,

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -217,6 +218,45 @@ TEST(Thumbnail, NameTheFileSystemCannotCarryIsRefused)
     const QString name = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
     EXPECT_TRUE(fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), name).isEmpty());
     EXPECT_TRUE(folderEntries(fetcher.dir.path()).isEmpty()) << folderEntries(fetcher.dir.path()).join(' ').toStdString();
+}
+
+// Titles past the file system's 255 bytes a name: stored under their start
+// and a mark of the whole, each one apart, never split inside a character.
+TEST(Thumbnail, LongTitlesNameFilesThatFit)
+{
+    const QString chinese = QString(100, QChar(0x4E2D));                 // 300 bytes in UTF-8
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(70); // 280 bytes
+    const QString latin = QStringLiteral("x").repeated(300);
+    struct Case {
+        QString folderName; // the part of the folder text after its last '/'
+        QString title;
+    } cases[] = {
+        {QString(), chinese},
+        {QString(), chinese + QStringLiteral("(2)")},
+        {QString(), emoji},
+        {QString(), latin + QStringLiteral(" one")},
+        {QString(), latin + QStringLiteral(" two")},
+        {QStringLiteral("thumbs"), latin},
+        {QString(), QStringLiteral("y").repeated(251)}, // exactly 255 with ".jpg": kept whole
+    };
+    Fetcher fetcher;
+    const QString base = fetcher.folder;
+    QSet<QString> stored;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.left(8).toStdString() + " " + std::to_string(c.title.size()));
+        fetcher.folder = base + c.folderName;
+        const QString path = fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), c.title);
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(QFile::exists(path));
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.startsWith(c.folderName + QString(c.title).remove(QLatin1Char(' ')).left(40)));
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(name)), name);
+        EXPECT_FALSE(stored.contains(path));
+        stored.insert(path);
+    }
+    EXPECT_EQ(fetcher.fetch(QStringLiteral("/pictures/poster.jpg"), cases[6].title),
+              fetcher.file(cases[6].title + QStringLiteral(".jpg")));
 }
 
 TEST(Thumbnail, OnlyWebAddressesAreFetched)
