@@ -115,10 +115,10 @@ MainWindow::MainWindow(const EngineSession &session, GuiSettings settings, Engin
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(m_restartNotice);
     layout->addWidget(makeFinder());
-    layout->addWidget(found, 2);
+    layout->addWidget(found, 3);
     layout->addWidget(makeDownloadForm());
     layout->addWidget(new QLabel(tr("Downloads"), central));
-    layout->addWidget(m_downloads, 3);
+    layout->addWidget(m_downloads, 2);
     setCentralWidget(central);
 
     m_message = new QLabel(this);

@@ -28,7 +28,8 @@
 
 namespace {
 
-const QSize kThumbnailSize(128, 96);
+// Most pictures of videos are 16:9.
+const QSize kThumbnailSize(128, 72);
 // A page that trickles does not hold a find for longer.
 constexpr int kFindTimeLimitSeconds = 120;
 

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -56,12 +58,41 @@ QPalette darkPalette()
     return p;
 }
 
+// Fusion draws the check box of a list's item in the list's own colour with
+// an edge a little darker than the window's: on a dark palette it cannot be
+// seen. Its edge is drawn from the text's colour there instead.
+class ListCheckStyle : public QProxyStyle
+{
+public:
+    explicit ListCheckStyle(QStyle *base)
+        : QProxyStyle(base)
+    {
+        setObjectName(base->objectName());
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_IndicatorItemViewItemCheck || option->palette.color(QPalette::Base).lightness() >= 128) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Fusion reads no more than the common part of the option here.
+        QStyleOption edged(*option);
+        edged.palette.setColor(QPalette::Window, option->palette.color(QPalette::Text).darker(160));
+        QProxyStyle::drawPrimitive(element, &edged, painter, widget);
+    }
+};
+
 void setStyle(const QString &name)
 {
-    if (QApplication::style()->objectName().compare(name, Qt::CaseInsensitive) == 0)
+    QStyle *current = QApplication::style();
+    const bool fusion = name == kFusion;
+    if (current->objectName().compare(name, Qt::CaseInsensitive) == 0
+        && fusion == (dynamic_cast<ListCheckStyle *>(current) != nullptr))
         return;
     if (QStyle *style = QStyleFactory::create(name))
-        QApplication::setStyle(style);
+        QApplication::setStyle(fusion ? new ListCheckStyle(style) : style);
 }
 
 } // namespace

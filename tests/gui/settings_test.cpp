@@ -32,10 +32,13 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -683,6 +686,37 @@ private Q_SLOTS:
         applyTheme(QStringLiteral("dark"));
         applyTheme(QStringLiteral("purple"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), original);
+    }
+
+    // An unticked box in a list (the subtitles' languages) stands out from
+    // the list's colour in every theme.
+    void listCheckBoxesShowInEveryTheme()
+    {
+        for (const char *theme : {"light", "dark"}) {
+            applyTheme(QString::fromLatin1(theme));
+            QListWidget list;
+            auto *item = new QListWidgetItem(QStringLiteral("en"), &list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            list.resize(200, 60);
+            list.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            QStyleOptionViewItem option;
+            option.initFrom(&list);
+            option.rect = list.visualItemRect(item);
+            option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            option.text = item->text();
+            const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+            QVERIFY(box.isValid());
+            const QImage shown = list.viewport()->grab(box).toImage();
+            const int base = list.palette().color(QPalette::Base).lightness();
+            int strongest = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    strongest = std::max(strongest, std::abs(shown.pixelColor(x, y).lightness() - base));
+            QVERIFY2(strongest >= 60, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(theme)).arg(strongest)));
+        }
+        applyTheme(QStringLiteral("system"));
     }
 
     // The dialog fits a 800x600 screen with every field whole and wide
