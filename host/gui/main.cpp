@@ -4,14 +4,17 @@
 #include "guisettings.h"
 #include "libraryhome.h"
 #include "mainwindow.h"
+#include "oneprogram.h"
 #include "programsetup.h"
 #include "stopsignals.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLocale>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -22,6 +25,26 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("reelsift-gui"));
     setProgramIcon();
     installTranslations(QLocale::system());
+
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QApplication::translate("main", "Finds the videos of a web page and downloads them."));
+    arguments.addHelpOption();
+    arguments.addPositionalArgument(QStringLiteral("address"), QApplication::translate("main", "A page to find at start"),
+                                    QStringLiteral("[address]"));
+    arguments.process(app);
+    const QString address = arguments.positionalArguments().value(0);
+
+    OneProgram one(OneProgram::defaultFolder());
+    switch (one.start(address)) {
+    case OneProgram::Start::First:
+        break;
+    case OneProgram::Start::HandedOver:
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QApplication::translate("main", "Reelsift is running already: its window took over")));
+        return 0;
+    case OneProgram::Start::Unreachable:
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QApplication::translate("main", "Reelsift is running already but does not answer")));
+        return 1;
+    }
 
     const GuiSettings settings = loadSettings();
     applyTheme(settings.theme);
@@ -37,6 +60,9 @@ int main(int argc, char *argv[])
     const EngineSession session(settings.logFolder, ::dup(STDERR_FILENO));
     MainWindow window(session, settings);
     window.show();
+    QObject::connect(&one, &OneProgram::asked, &window, &MainWindow::comeForward);
+    if (!address.isEmpty())
+        window.find(address);
     // SIGINT and SIGTERM close the window as a yes to its question does.
     const StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, &MainWindow::quitNow);

@@ -57,6 +57,9 @@ public:
     // Quits without asking, as closing the window does after a yes: the
     // running downloads are stopped to be resumed later.
     void quitNow();
+    // Brings the window to the front, minimised or not, as a second start
+    // of the program asks; finds `address` unless it is empty.
+    void comeForward(const QString &address);
 
 Q_SIGNALS:
     // A find ended, with or without videos.

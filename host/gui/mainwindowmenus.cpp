@@ -69,6 +69,16 @@ void MainWindow::showAbout()
     box.exec();
 }
 
+void MainWindow::comeForward(const QString &address)
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    if (!address.isEmpty())
+        find(address);
+}
+
 void MainWindow::quitNow()
 {
     // An open question or dialog is answered "no".

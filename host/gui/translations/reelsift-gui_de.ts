@@ -1006,6 +1006,25 @@ Starten Sie das Programm neu, um die neue Engine zu verwenden: Bis dahin kann ei
     </message>
 </context>
 <context>
+    <name>main</name>
+    <message>
+        <source>Finds the videos of a web page and downloads them.</source>
+        <translation>Findet die Videos einer Webseite und lädt sie herunter.</translation>
+    </message>
+    <message>
+        <source>A page to find at start</source>
+        <translation>Eine Seite, deren Videos beim Start gesucht werden</translation>
+    </message>
+    <message>
+        <source>Reelsift is running already: its window took over</source>
+        <translation>Reelsift läuft bereits: sein Fenster hat übernommen</translation>
+    </message>
+    <message>
+        <source>Reelsift is running already but does not answer</source>
+        <translation>Reelsift läuft bereits, antwortet aber nicht</translation>
+    </message>
+</context>
+<context>
     <name>openFolderOf</name>
     <message>
         <source>No file manager was found to open %1</source>
