@@ -98,6 +98,7 @@ def _install_embed_hook(module, skipped, pattern_only):
         return
 
     def extract_from_webpage(cls, ydl, url, webpage):
+        _narrow_embed_search(ydl)
         if _nothing_to_find(cls, ydl, webpage):
             return iter(())
         return cls.real_class.extract_from_webpage(ydl, url, webpage)

@@ -61,7 +61,8 @@ PREAMBLE = textwrap.dedent("""
         return {'info': masked(json.loads(json.dumps(info))), 'errors': errors.getvalue()}
 
     def engine_state():
-        return {'skipped': len(Reelsift._embed_skipped), 'modules': len(sys.modules)}
+        return {'skipped': len(Reelsift._embed_skipped), 'modules': len(sys.modules),
+                'narrowed': Reelsift._embed_walk_installed}
 """)
 
 
@@ -239,6 +240,8 @@ class SameDocuments(Scratch):
         without_index = run_child(DOCUMENTS, self.cache_home("without-index"), env)
 
         self.assertGreater(with_index["state"]["skipped"], 1000, "the index was used")
+        # The pages after the first were searched walking only what may find.
+        self.assertTrue(with_index["state"]["narrowed"])
         self.assertEqual(without_index["state"]["skipped"], 0, "no index in an empty cache")
         self.assertLess(with_index["state"]["modules"], without_index["state"]["modules"])
         self.assertEqual(len(with_index["documents"]), len(urls))

@@ -192,6 +192,18 @@ CHANGES = {
     '_cache_reads_shared': 'bool',
     '_stop_sharing_cache_reads': 'function',
     '_sharing_cache_reads_until_done': 'function',
+    # The engine object gets the default extractors from one table made once.
+    '_registered_extractors': 'NoneType',
+    '_default_extractors': 'function',
+    '_register_classes': 'function',
+    # No --print template for a stage: nothing laid out for it.
+    '_quiet_forceprint': 'function',
+    # The generic extractor's embed search walks only what may find.
+    '_EmbedSearchOrder': 'class',
+    '_embed_walk_installed': 'bool',
+    '_walked_extractors': 'function',
+    '_walking_fewer': 'function',
+    '_narrow_embed_search': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
