@@ -251,7 +251,7 @@ void MainWindow::onFound()
         const VideoRecord &record = video.record;
         const QString title = video.name.title;
         auto *item = new QListWidgetItem(
-            QStringLiteral("%1\n%2").arg(title, record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")),
+            QStringLiteral("%1\n%2").arg(oneLine(title), record.duration > 0 ? clockTime(record.duration) : tr("duration unknown")),
             m_videos);
         item->setToolTip(plainToolTip(title));
         pictures << record.thumbnailPath;

@@ -9,3 +9,7 @@
 // whenever it looks like markup, so the text goes escaped into a paragraph
 // that keeps its spaces and line breaks.
 QString plainToolTip(const QString &text);
+
+// `text` on one line: line and paragraph breaks, tabs and other control
+// characters become spaces, so that a title keeps to the lines a list gives it.
+QString oneLine(QString text);

@@ -1888,6 +1888,24 @@ private Q_SLOTS:
         QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB more").arg(grown >> 20)));
     }
 
+    // Line breaks, tabs and paragraph marks in a title leave it on its one
+    // line of the list, above the duration; the tool tip keeps them.
+    void titleKeepsToItsLine()
+    {
+        PageServer server({{"/lines.html",
+                            PageServer::answer("200 OK", "text/html; charset=utf-8",
+                                               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Line one&#10;"
+                                               "Line two&#x2028;three&#9;four</title></head><body>"
+                                               "<video src=\"/video.mp4\"></video></body></html>")}});
+        QVERIFY(findAt(server.url(QStringLiteral("/lines.html"))));
+        auto *list = child<QListWidget>("videos");
+        QCOMPARE(list->count(), 1);
+        const QStringList lines = list->item(0)->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Line one Line two three four")), qPrintable(lines.first()));
+        QVERIFY(shownToolTip(list->item(0)->toolTip()).contains(QStringLiteral("Line one\nLine two")));
+    }
+
     // A playlist of thousands: every entry listed, every thumbnail shown
     // while the window goes on, all rows of one height that holds the
     // picture, and a title longer than the window elided, not scrolled to.
