@@ -6,6 +6,11 @@
 //       on a new worker each with --new-worker); with --warm-up, WarmUpPython
 //       and a pause of SECONDS come before the first job
 //   --rss-every N (both kinds): the resident set after every N-th job
+//   --stamp-every N (parse): the monotonic time after the first and after
+//       every N-th job, for the time per job over a block of jobs
+//   benchhost parallel URL COUNT [--log DIR] [--thumbs DIR]
+//       COUNT workers, each started on one parser job at the same moment;
+//       waits for every report
 //   benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]
 //       one download of URL into DESTDIR/NAME.EXT; with --no-callback the
 //       worker gets no callback at all and the end is learnt from wait();
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +104,13 @@ void printSeconds(const char *key, double value)
     std::printf("%s=%.6f\n", key, value);
 }
 
+// With --stamp-every N, the moment after the first and after every N-th job.
+void printStamp(int every, int job)
+{
+    if (every > 0 && (job == 1 || job % every == 0))
+        std::printf("monotonic_after_%d=%.6f\n", job, monotonicNow());
+}
+
 // Options after the positional arguments.
 struct Options {
     QByteArray logDir;
@@ -106,6 +119,7 @@ struct Options {
     bool noCallback = false;
     int repeat = 1;
     int rssEvery = 0;
+    int stampEvery = 0;
     double warmUpSeconds = -1;
     bool ok = true;
 };
@@ -127,6 +141,8 @@ Options readOptions(int argc, char **argv, int first)
             options.repeat = std::atoi(argv[++i]);
         } else if (std::strcmp(arg, "--rss-every") == 0 && i + 1 < argc) {
             options.rssEvery = std::atoi(argv[++i]);
+        } else if (std::strcmp(arg, "--stamp-every") == 0 && i + 1 < argc) {
+            options.stampEvery = std::atoi(argv[++i]);
         } else if (std::strcmp(arg, "--warm-up") == 0 && i + 1 < argc) {
             options.warmUpSeconds = std::atof(argv[++i]);
         } else {
@@ -232,6 +248,7 @@ int parseMain(int argc, char **argv, double mainAt)
     const long firstPeak = peakRssKib();
     std::printf("first_peak_rss_kib=%ld\n", firstPeak);
     printRssCheckpoint(options.rssEvery, 1);
+    printStamp(options.stampEvery, 1);
     std::fflush(stdout);
 
     std::vector<double> durations;
@@ -250,6 +267,7 @@ int parseMain(int argc, char **argv, double mainAt)
             ++failed;
         durations.push_back(report.reportAt - started);
         printRssCheckpoint(options.rssEvery, n + 2);
+        printStamp(options.stampEvery, n + 2);
     }
     delete worker;
 
@@ -273,6 +291,65 @@ int parseMain(int argc, char **argv, double mainAt)
     session.reset();
     printSeconds("finalize_seconds", monotonicNow() - finalizeStart);
     return firstOk && failed == 0 ? 0 : 1;
+}
+
+// --- parser jobs at once ------------------------------------------------
+
+// COUNT workers made first, then started one right after the other, so their
+// jobs run at the same time; the figures are the moments of the first start,
+// of the last start and of the last report.
+int parallelMain(int argc, char **argv, double mainAt)
+{
+    if (argc < 4)
+        return 64;
+    const QString url = QString::fromUtf8(argv[2]);
+    const int count = std::atoi(argv[3]);
+    const Options options = readOptions(argc, argv, 4);
+    if (!options.ok || count < 1)
+        return 64;
+
+    printSeconds("main_monotonic", mainAt);
+    const double initStart = monotonicNow();
+    std::optional<EngineSession> session;
+    session.emplace(logFolderOf(options));
+    printSeconds("init_seconds", monotonicNow() - initStart);
+
+    std::vector<std::unique_ptr<Reelsiftlib>> workers;
+    std::vector<std::unique_ptr<ParseReport>> reports;
+    for (int n = 0; n < count; ++n) {
+        workers.emplace_back(newParseWorker(*session, options));
+        if (!workers.back()) {
+            std::printf("error=no worker\n");
+            return 2;
+        }
+        reports.push_back(std::make_unique<ParseReport>());
+        workers.back()->SetUrl(url);
+        workers.back()->SetCallBackFunc(reports.back().get(), &parseCallback);
+        workers.back()->SetWorkMode(ParserMode);
+    }
+    printSeconds("start_monotonic", monotonicNow());
+    for (auto &worker : workers)
+        worker->start();
+    printSeconds("all_started_monotonic", monotonicNow());
+    int ok = 0;
+    double lastReport = 0, firstReport = 0;
+    for (int n = 0; n < count; ++n) {
+        workers[n]->wait();
+        const ParseReport &report = *reports[n];
+        if (report.reports.load() == 1 && report.records > 0)
+            ++ok;
+        lastReport = std::max(lastReport, report.reportAt);
+        if (report.reportAt > 0 && (firstReport == 0 || report.reportAt < firstReport))
+            firstReport = report.reportAt;
+    }
+    printSeconds("first_report_monotonic", firstReport);
+    printSeconds("last_report_monotonic", lastReport);
+    std::printf("jobs=%d\nok_jobs=%d\nformats=%d\n", count, ok, reports.front()->formats);
+    std::printf("peak_rss_kib=%ld\n", peakRssKib());
+    std::fflush(stdout);
+    workers.clear();
+    session.reset();
+    return ok == count ? 0 : 1;
 }
 
 // --- download jobs -------------------------------------------------------
@@ -437,6 +514,7 @@ int main(int argc, char **argv)
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: benchhost parse URL COUNT [--log DIR] [--thumbs DIR] [--new-worker]\n"
+                             "       benchhost parallel URL COUNT [--log DIR] [--thumbs DIR]\n"
                              "       benchhost download URL EXT DESTDIR NAME [--log DIR] [--no-callback] [--repeat N]\n");
         return 64;
     }
@@ -444,5 +522,7 @@ int main(int argc, char **argv)
         return parseMain(argc, argv, mainAt);
     if (std::strcmp(argv[1], "download") == 0)
         return downloadMain(argc, argv, mainAt);
+    if (std::strcmp(argv[1], "parallel") == 0)
+        return parallelMain(argc, argv, mainAt);
     return 64;
 }

@@ -17,6 +17,9 @@ packages=(
     fonts-dejavu-core
     libgtest-dev clang libclang-rt-14-dev llvm-14
     nginx-light tinyproxy curl time openssl gpg gpg-agent
+    # Asked by the crypto package while the engine imports; its answer is kept
+    # in the cache file, and the tests of that need the program.
+    file
     # What Debian's yt-dlp package depends on, which the engine imports.
     python3-certifi python3-mutagen python3-pycryptodome python3-requests python3-urllib3 python3-websockets
 )

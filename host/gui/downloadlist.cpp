@@ -96,7 +96,6 @@ DownloadList::DownloadList(const QString &storeFile, QWidget *parent)
     m_search->setObjectName(QStringLiteral("searchDownloads"));
     m_search->setPlaceholderText(tr("Search the downloads"));
     m_search->setAccessibleName(tr("Search the downloads"));
-    m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, m_filter, &QSortFilterProxyModel::setFilterFixedString);
 
     auto *layout = new QVBoxLayout(this);
@@ -114,7 +113,13 @@ DownloadList::DownloadList(const QString &storeFile, QWidget *parent)
     updateActions();
 }
 
-DownloadList::~DownloadList() = default;
+DownloadList::~DownloadList()
+{
+    // The items, children of the model, outlive the store their reports
+    // write to: they report to nobody from here on.
+    for (DownloadItem *item : m_model->items())
+        item->disconnect(this);
+}
 
 QToolBar *DownloadList::makeToolBar()
 {

@@ -168,10 +168,13 @@ QIcon DownloadModel::thumbnail(const DownloadItem &item) const
     if (cached != m_thumbnails.constEnd())
         return *cached;
     QIcon icon;
+    if (item.request().cover.isEmpty()) {
+        m_thumbnails.insert(&item, icon);
+        return icon;
+    }
     QImageReader reader(item.request().cover);
     const QSize size = reader.size();
-    if (!item.request().cover.isEmpty() && size.isValid() && size.width() <= kLargestSide
-        && size.height() <= kLargestSide) {
+    if (size.isValid() && size.width() <= kLargestSide && size.height() <= kLargestSide) {
         // Decoded straight to the line's size.
         reader.setScaledSize(size.scaled(kThumbnailSize, Qt::KeepAspectRatio));
         const QImage picture = reader.read();

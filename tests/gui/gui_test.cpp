@@ -1935,7 +1935,7 @@ private Q_SLOTS:
         QSet<QString> files;
         for (int n = 0; n < items.size(); ++n) {
             DownloadItem *item = items.at(n);
-            const VideoRecord &record = m_window->records().at(n % 2);
+            const VideoRecord record = m_window->records().at(n % 2);
             QString error;
             const std::optional<Rendition> chosen = chooseRendition(record, -1, &error);
             QVERIFY2(chosen, qPrintable(error));
