@@ -15,10 +15,6 @@ _INSTALLED_NAME = 'reelsift-engine.cache'
 _installed_reads = {}               # identity of the file read: its sections
 
 
-def _archive_path():
-    return getattr(getattr(sys.modules.get('ReelsiftDll'), '__loader__', None), 'archive', None)
-
-
 def _installed_cache_file():
     archive = _archive_path()
     return os.path.join(os.path.dirname(archive), _INSTALLED_NAME) if archive else None
