@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Makes the cache file installed beside the library: runs the library's own
 script module in a fresh interpreter, with cache and state folders of its
-own, warms it up as a host's first job would, and writes what it learnt in
-the installed file's form.
+own, warms it up and asks ffmpeg what the engine asks it as a host's first
+job would, and writes what it learnt in the installed file's form.
 
     installed_cache.py LIBRARY OUTPUT
 """
@@ -19,7 +19,7 @@ CHILD = """
 import sys
 sys.path.insert(0, sys.argv[1])
 import Reelsift
-for step in (Reelsift._warm_up, Reelsift._save_caches):
+for step in (Reelsift._warm_up, Reelsift._ask_ffmpeg_ahead, Reelsift._save_caches):
     done = step()
     if done != 'true':
         sys.exit(done)

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The cache file installed beside the library: a fresh user's first job
-takes its URL patterns from it instead of compiling them, and an installed
-file that is not the library's own (changed, of another archive, writable by
-others, reached through a link, another user's, something else at its
-place) is left unread, with the patterns compiled as without it and the
-same as those.
+takes its URL patterns from it instead of compiling them, and the programs'
+answers instead of starting them; an installed file that is not the
+library's own (changed, of another archive, writable by others, reached
+through a link, another user's, something else at its place) is left
+unread, with the patterns compiled as without it and the same as those.
 
     REELSIFT_LIBRARY=.../libReelsiftlib.so REELSIFT_INSTALLED_CACHE=.../reelsift-engine.cache \\
         installedcache_test.py [-v] [GROUP]
@@ -40,6 +40,24 @@ for ie in Reelsift._gen_extractor_classes():
     for pattern in kept if isinstance(kept, tuple) else (kept,) if kept is not None else ():
         given.append([ie.__name__, pattern.pattern, pattern.flags])
 print(json.dumps({'compiled': len(compiled), 'given': sorted(given)}))
+"""
+
+# The programs a first job starts: the crypto package's questions while the
+# engine imports, then the engine's question to ffmpeg and ffprobe before it
+# chooses a parse's default format.
+WATCHED_PREAMBLE = """
+import os, sys
+started = []
+def note(event, args):
+    if event == 'subprocess.Popen':
+        started.append(os.path.basename(os.fsdecode(args[1][0])))
+sys.addaudithook(note)
+""" + PREAMBLE
+FIRST_PROGRAMS = """
+import ReelsiftDll
+from ReelsiftDll.postprocessor.ffmpeg import FFmpegPostProcessor
+FFmpegPostProcessor.get_versions_and_features(ReelsiftDll.YoutubeDL({'quiet': True}))
+print(json.dumps({'started': sorted(set(started))}))
 """
 
 # Writes the installed file of the built one's sections, in the form of
@@ -92,11 +110,11 @@ class InstalledCacheTestCase(scriptchild.ScratchTestCase):
         self.installed = os.path.join(self.folder, NAME)
         self.runs = 0
 
-    def child(self, body, library=None, argv=()):
+    def child(self, body, library=None, argv=(), preamble=PREAMBLE):
         self.runs += 1
         home = self.cache_home("cache-%d" % self.runs)
         code = "sys.argv[1:] = %r\n" % list(argv) + body
-        return scriptchild.run_child(PREAMBLE, code, home, {"REELSIFT_LIBRARY": library or self.library})
+        return scriptchild.run_child(preamble, code, home, {"REELSIFT_LIBRARY": library or self.library})
 
     def first_job(self):
         return self.child(FIRST_JOB)
@@ -119,6 +137,14 @@ class FreshUser(InstalledCacheTestCase):
         first = self.first_job()
         self.assertEqual(first["compiled"], 0, "no URL pattern compiled with an empty user cache")
         self.assertEqual(first["given"], without["given"])
+
+
+    def test_first_job_starts_no_program(self):
+        without = self.child(FIRST_PROGRAMS, preamble=WATCHED_PREAMBLE)
+        self.assertIn("ffmpeg", without["started"], "without the installed file the engine asks ffmpeg")
+        shutil.copyfile(self.built, self.installed)
+        os.chmod(self.installed, 0o644)
+        self.assertEqual(self.child(FIRST_PROGRAMS, preamble=WATCHED_PREAMBLE)["started"], [])
 
 
 class NotTheLibrarysOwn(InstalledCacheTestCase):
