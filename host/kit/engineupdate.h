@@ -22,7 +22,9 @@ struct EngineInstallResult {
 // Builds an archive from `source` (a folder holding the yt_dlp package, a
 // wheel or the single-file zip program), checks it in a fresh process and
 // renames the new library file over the old one; then the embed index is
-// rebuilt and the origin rewritten.
+// rebuilt, the origin rewritten and the installed cache file beside the
+// library made for the new engine (where it cannot be, the user's own cache
+// file serves).
 EngineInstallResult replaceEngine(const QString &libraryFile, const QString &source);
 
 struct EngineCheckResult {

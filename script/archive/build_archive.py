@@ -41,6 +41,7 @@ from concurrent.futures.process import BrokenProcessPool
 
 import engine_rename
 import engine_source
+import installed_cache
 
 PACKAGE = engine_rename.NEW
 SCRIPT = 'Reelsift.pyc'
@@ -48,6 +49,7 @@ ENTRY_TIME = (1980, 1, 1, 0, 0, 0)
 # The record beside the library saying where its engine came from.
 RECORD = 'reelsift-engine.json'
 CHECK_TIMEOUT = 300
+INSTALLED_CACHE_TIMEOUT = 300
 
 
 class ArchiveError(Exception):
@@ -267,10 +269,21 @@ def replace_engine(library, source):
         try:
             write_record(folder, engine)
         except OSError:
-            try:
-                os.unlink(os.path.join(folder, RECORD))
-            except OSError:
-                pass
+            remove_quietly(os.path.join(folder, RECORD))
+        # The installed cache file beside the library was made for the old
+        # engine, and the script ignores it now. One for the new engine takes
+        # its place where this user may write it; where not, the user's own
+        # cache file serves the first jobs. Either way the install stands.
+        cache = installed_cache.beside(library)
+        if not installed_cache.make(library, cache, quiet=True, timeout=INSTALLED_CACHE_TIMEOUT):
+            remove_quietly(cache)
+
+
+def remove_quietly(path):
+    try:
+        os.unlink(path)
+    except OSError:
+        pass
 
 
 @contextlib.contextmanager

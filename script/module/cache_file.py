@@ -35,11 +35,17 @@ def _interpreter_key():
     return '%s|%s|%x' % (sys.version, sys.implementation.cache_tag, sys.hexversion)
 
 
+def _archive_path():
+    # The file the script and the engine are imported from, as its zip
+    # importer names it; also while the engine's package imports, before its
+    # name is bound here.
+    return getattr(getattr(sys.modules.get('ReelsiftDll'), '__loader__', None), 'archive', None)
+
+
 def _archive_digest():
     # The archive's central directory names every entry with its CRC and
     # sizes: its digest changes with any module of the script or the engine.
-    # Also while the engine's package imports, before its name is bound here.
-    archive = getattr(getattr(sys.modules.get('ReelsiftDll'), '__loader__', None), 'archive', None)
+    archive = _archive_path()
     if not archive:
         return None
     try:

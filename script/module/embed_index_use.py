@@ -121,7 +121,7 @@ def _prepare_embed_index():
     if lazy is None or not archive or not path or _plugins_present():
         return
     module, classes = lazy
-    index = _embed_index_from(_read_cache(path, archive).get(_EMBED_SECTION), classes, module)
+    index = _embed_index_from(_read_caches(path, archive).get(_EMBED_SECTION), classes, module)
     if index is None:
         _embed_index_wanted = True
         return

@@ -32,3 +32,18 @@ def _answer_engine_version_probes():
 
 
 _answer_engine_version_probes()
+
+
+def _ask_ffmpeg_ahead():
+    # The engine's question to ffmpeg and ffprobe, asked as a first parse
+    # asks it, by a process that makes a cache file before any job (the
+    # installed one), so that the file holds the answers. "true", or the
+    # traceback.
+    try:
+        ffmpeg = sys.modules.get('ReelsiftDll.postprocessor.ffmpeg')
+        ask = getattr(getattr(ffmpeg, 'FFmpegPostProcessor', None), 'get_versions_and_features', None)
+        if ask is not None:
+            ask(_new_engine({'quiet': True}))
+        return "true"
+    except BaseException:
+        return traceback.format_exc()

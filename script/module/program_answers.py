@@ -80,7 +80,7 @@ def _load_answers():
     archive = _archive_digest()
     path = _cache_file()
     _answers_place = (archive, path) if archive and path else ()
-    sections = _read_cache(path, archive) if _answers_place else {}
+    sections = _read_caches(path, archive) if _answers_place else {}
     _stored_answers = _answers_from(sections.get(_ANSWER_SECTION))
 
 

@@ -88,13 +88,17 @@ def _prepare_url_patterns():
         return
     archive = _archive_digest()
     path = _cache_file()
-    sections = _read_cache(path, archive) if archive and path else {}
+    own = _read_cache(path, archive) if archive and path else {}
+    sections = _read_installed_cache(archive)
+    sections.update(own)
     classes = list(_gen_extractor_classes())
     texts = _url_pattern_texts(classes)
     compiled, lacked, new_parts = _compiled_url_patterns(texts, sections.get(_PATTERN_SECTION))
     _give_url_patterns(classes, compiled)
     _prime_regex_cache(sections.get(_REGEX_SECTION), archive, path)
-    if lacked and archive and path:
+    # The user's file gets the patterns too when it lacks them (none yet, or
+    # one that failed its check): the installed file may be gone next time.
+    if (lacked or _PATTERN_SECTION not in own) and archive and path:
         stored = {}
         if sections.get(_PATTERN_SECTION):
             try:

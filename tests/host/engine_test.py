@@ -2,7 +2,8 @@
 """'reelsift --version', 'reelsift engine' and 'reelsift engine install' on a
 copy of the built program and libraries, against the test site.
 
-    REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR REELSIFT_ENGINE_DIR=DIR engine_test.py [-v]
+    REELSIFT_PROGRAM=.../reelsift REELSIFT_TEST_SITE=DIR REELSIFT_ENGINE_DIR=DIR \
+        REELSIFT_INSTALLED_CACHE=.../reelsift-engine.cache engine_test.py [-v]
 
 The install tests need a second engine whose version differs from the packed
 one: the machine's installed yt-dlp or one unpacked by tools/release-engine.sh.
@@ -25,17 +26,25 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script"))
 from archive_layout import layout_faults  # noqa: E402
 from enginepackages import engine_packages, engine_version  # noqa: E402
+from installedcache_test import FIRST_JOB, PREAMBLE  # noqa: E402
 import localarchive  # noqa: E402
+import scriptchild  # noqa: E402
 
 PROGRAM = os.environ.get("REELSIFT_PROGRAM", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
 ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")
+# The build's cache file of the packed engine, as the library's install puts it beside the library.
+BUILT_CACHE = os.environ.get("REELSIFT_INSTALLED_CACHE", "")
 RUN_TIMEOUT = 600
 EXIT_SUCCESS, EXIT_FAILED, EXIT_USAGE = 0, 2, 64
 RECORD = "reelsift-engine.json"
 COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", RECORD)
+INSTALLED_CACHE = "reelsift-engine.cache"
+# What the folder holds after an install: the new engine's installed cache file too.
+INSTALLED = tuple(sorted(COPIED + (INSTALLED_CACHE,)))
 # The archive builder and the engine fetch, found from the program's folder as ../share/reelsift.
-BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py", "fetch-engine.sh", "debian-entry.sh")
+BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py", "installed_cache.py", "fetch-engine.sh",
+           "debian-entry.sh")
 
 
 def sha256_of(path):
@@ -101,10 +110,8 @@ class EngineTestCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="reelsift-engine.")
         self.addCleanup(shutil.rmtree, self.work, True)
         self.folder = os.path.join(self.work, "lib")
-        os.mkdir(self.folder)
+        self.copy_program()
         built = os.path.dirname(PROGRAM)
-        for name in COPIED:
-            shutil.copy2(os.path.join(built, name), self.folder)
         self.builder = os.path.join(self.work, "share", "reelsift")
         os.makedirs(self.builder)
         for name in BUILDER:
@@ -115,6 +122,14 @@ class EngineTestCase(unittest.TestCase):
         self.environment["LD_LIBRARY_PATH"] = self.folder
         self.environment["XDG_STATE_HOME"] = os.path.join(self.work, "state")
         self.environment["XDG_CACHE_HOME"] = os.path.join(self.work, "cache")
+
+    def copy_program(self):
+        """The program and libraries of the build, in a new folder at self.folder."""
+        if os.path.lexists(self.folder):
+            shutil.rmtree(self.folder)
+        os.mkdir(self.folder)
+        for name in COPIED:
+            shutil.copy2(os.path.join(os.path.dirname(PROGRAM), name), self.folder)
 
     def run_program(self, *args, timeout=RUN_TIMEOUT):
         return subprocess.run([os.path.join(self.folder, "reelsift"), *args], cwd=self.work, env=self.environment,
@@ -151,6 +166,33 @@ class EngineTestCase(unittest.TestCase):
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertGreater(int(done.stdout.strip()), 1000, "no embed index for the new engine")
+
+    def first_job(self, home=None):
+        """A job of a user with the cache folder `home` (by default a new,
+        empty one), as the script's tests run it: how many URL patterns it
+        compiled and the ones the extractors got."""
+        home = home or tempfile.mkdtemp(prefix="user-cache-", dir=self.work)
+        return scriptchild.run_child(PREAMBLE, FIRST_JOB, home, {"REELSIFT_LIBRARY": self.library},
+                                     timeout=RUN_TIMEOUT)
+
+    def assertInstalledCacheServes(self):
+        """The cache file beside the library is of the engine in it: a fresh
+        user's first job compiles no URL pattern and gets the ones a job
+        compiles without that file."""
+        cache = os.path.join(self.folder, INSTALLED_CACHE)
+        status = os.lstat(cache)
+        self.assertTrue(stat.S_ISREG(status.st_mode))
+        self.assertEqual(stat.S_IMODE(status.st_mode), 0o644)
+        first = self.first_job()
+        self.assertEqual(first["compiled"], 0, "a fresh user's first job compiled URL patterns")
+        kept = os.path.join(self.work, "kept-" + INSTALLED_CACHE)
+        os.rename(cache, kept)
+        try:
+            without = self.first_job()
+        finally:
+            os.rename(kept, cache)
+        self.assertGreater(without["compiled"], 1000)
+        self.assertEqual(first["given"], without["given"])
 
     def origin_line(self):
         result = self.run_program("engine")
@@ -301,9 +343,10 @@ class Install(EngineTestCase):
                     self.assertEqual(json.load(f), {"engine": "yt-dlp", "version": version,
                                                     "source": os.path.abspath(source), "kind": kind})
                 self.assertEqual(stat.S_IMODE(os.stat(self.library).st_mode), 0o750)
-                self.assertEqual(self.folder_listing(), sorted(COPIED))
+                self.assertEqual(self.folder_listing(), list(INSTALLED))
                 self.assertLayout()
                 self.assertEmbedIndexReady()
+                self.assertInstalledCacheServes()
                 self.assertJobsRunWith(version)
 
     def test_a_record_that_cannot_be_written_leaves_the_install_done(self):
@@ -316,7 +359,7 @@ class Install(EngineTestCase):
         self.assertExit(result, EXIT_SUCCESS)
         self.assertTrue(result.stdout.splitlines()[0].endswith("(where it came from: not recorded)"), result.stdout)
         self.assertEqual(self.origin_line(), "where it came from: not recorded")
-        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertEqual(self.folder_listing(), list(INSTALLED))
         self.assertLayout()
         self.assertJobsRunWith(engine_version(self.other_dir))
 
@@ -371,6 +414,98 @@ class Install(EngineTestCase):
                 self.assertEqual(sha256_of(self.library), before)
                 self.assertEqual(self.folder_listing(), sorted(COPIED))
         self.assertJobsRunWith(self.packed)
+
+
+NOBODY = 65534
+
+
+def what_is_at(path):
+    """The kind, owner and contents of what is at `path`: the bytes' digest of
+    a file, the names in a folder."""
+    status = os.lstat(path)
+    if stat.S_ISDIR(status.st_mode):
+        return ("folder", status.st_uid, sorted(os.listdir(path)))
+    return ("file", status.st_uid, stat.S_IMODE(status.st_mode), sha256_of(path))
+
+
+class InstalledCacheFile(EngineTestCase):
+    """The cache file installed beside the library is of the packed engine.
+    An install puts the new engine's in its place where the user may write
+    it; where not, the old one is ignored and the user's own cache file
+    serves their jobs."""
+
+    def setUp(self):
+        super().setUp()
+        if not self.other_dir:
+            self.skipTest("no second engine on this machine")
+        if not os.path.isfile(BUILT_CACHE):
+            self.fail("REELSIFT_INSTALLED_CACHE names no file")
+        self.cache = os.path.join(self.folder, INSTALLED_CACHE)
+
+    def put_built_cache(self):
+        shutil.copyfile(BUILT_CACHE, self.cache)
+        os.chmod(self.cache, 0o644)
+
+    def test_a_folder_the_user_may_write_gets_the_new_engines_file(self):
+        self.put_built_cache()
+        self.assertEqual(self.first_job()["compiled"], 0, "the packed engine's file serves before the install")
+        before = what_is_at(self.cache)
+        result = self.run_program("engine", "install", self.other_dir)
+        self.assertExit(result, EXIT_SUCCESS)
+        self.assertNotEqual(what_is_at(self.cache), before)
+        self.assertEqual(os.lstat(self.cache).st_uid, os.geteuid())
+        self.assertEqual(self.folder_listing(), list(INSTALLED))
+        self.assertInstalledCacheServes()
+        self.assertJobsRunWith(engine_version(self.other_dir))
+
+    def folder_at_its_place(self):
+        os.mkdir(self.cache)
+        with open(os.path.join(self.cache, "keep"), "w") as f:
+            f.write("a folder in the installed cache file's place\n")
+
+    def roots_file_in_a_folder_open_to_all(self):
+        # As in /tmp: a user may rename their own library over itself there,
+        # but not over root's cache file of the packed engine beside it.
+        self.put_built_cache()
+        for name in COPIED:
+            os.chown(os.path.join(self.folder, name), NOBODY, NOBODY)
+        os.chmod(self.folder, 0o1777)
+        os.chmod(self.work, 0o755)
+
+    def run_as_nobody(self, *args):
+        home = tempfile.mkdtemp(prefix="nobody-", dir=self.work)
+        os.chown(home, NOBODY, NOBODY)
+        environment = dict(self.environment, HOME=home, XDG_CACHE_HOME=os.path.join(home, "cache"),
+                           XDG_STATE_HOME=os.path.join(home, "state"))
+        return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                               os.path.join(self.folder, "reelsift"), *args],
+                              cwd="/", env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=RUN_TIMEOUT)
+
+    def test_where_the_user_may_not_write_it_their_own_cache_file_serves(self):
+        cases = {"a folder at its place": (self.folder_at_its_place, self.run_program)}
+        if os.geteuid() == 0:
+            cases["root's file in a folder open to all"] = (self.roots_file_in_a_folder_open_to_all,
+                                                            self.run_as_nobody)
+        # A copy that the other user may read too.
+        source = os.path.join(self.work, "other", "yt_dlp")
+        shutil.copytree(self.other_dir, source, ignore=shutil.ignore_patterns("__pycache__"))
+        for name, (make, run) in cases.items():
+            with self.subTest(name):
+                self.copy_program()
+                make()
+                before = what_is_at(self.cache)
+                result = run("engine", "install", source)
+                self.assertExit(result, EXIT_SUCCESS)
+                self.assertEqual(what_is_at(self.cache), before)
+                self.assertEqual(self.folder_listing(), list(INSTALLED))
+                home = tempfile.mkdtemp(prefix="user-cache-", dir=self.work)
+                first = self.first_job(home)
+                self.assertGreater(first["compiled"], 1000, "the packed engine's file served the new engine")
+                again = self.first_job(home)
+                self.assertEqual(again["compiled"], 0, "the user's own cache file did not serve")
+                self.assertEqual(again["given"], first["given"])
+                self.assertJobsRunWith(engine_version(self.other_dir))
 
 
 # Appended to a copy of the engine's __init__.py: importing it forks a child
@@ -513,7 +648,7 @@ class Guards(EngineTestCase):
         with open(os.path.join(self.folder, RECORD), encoding="utf-8") as f:
             self.assertEqual(json.load(f)["source"], first)
         self.assertEqual(self.origin_line(), "from folder " + first)
-        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertEqual(self.folder_listing(), list(INSTALLED))
         self.assertLayout()
 
     def install_measured(self, source):
@@ -599,8 +734,9 @@ class Update(EngineTestCase):
                         result.stdout)
         self.assertEqual(self.run_program("--version").stdout.splitlines()[1], "engine yt-dlp " + self.NEWER)
         self.assertEqual(self.check()[-1], "the packed engine is up to date")
-        self.assertEqual(self.folder_listing(), sorted(COPIED))
+        self.assertEqual(self.folder_listing(), list(INSTALLED))
         self.assertEmbedIndexReady()
+        self.assertInstalledCacheServes()
         self.assertJobsRunWith(self.NEWER)
 
     def test_failures_leave_the_library_as_it_was(self):

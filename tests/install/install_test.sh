@@ -10,6 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name libReelsiftlib.so | head -n 1)")
 test -f "$libdir/libDownloadCallback.so"
+test "$(stat -c %a "$libdir/reelsift-engine.cache")" = 644
 test -f "$work/prefix/include/Reelsift/reelsiftlib.h"
 test -f "$work/prefix/include/Reelsift/reelsiftjob.h"
 test -f "$work/prefix/include/Reelsift/kit/parserjob.h"
@@ -25,7 +26,7 @@ echo "$engine"
 grep -q '^engine yt-dlp [0-9][0-9.]*$' <<<"$engine"
 grep -q '^from folder /' <<<"$engine"
 grep -qx "in $(realpath "$libdir")/libReelsiftlib.so" <<<"$engine"
-for name in build_archive.py engine_rename.py engine_source.py fetch-engine.sh debian-entry.sh; do
+for name in build_archive.py engine_rename.py engine_source.py installed_cache.py fetch-engine.sh debian-entry.sh; do
     test -f "$work/prefix/share/reelsift/$name"
 done
 if refused=$("$work/prefix/bin/reelsift" engine install "$work/missing" 2>&1); then
