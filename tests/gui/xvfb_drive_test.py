@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""The desktop program as a user meets it: reelsift-gui on a real X server
+(Xvfb), with a home folder of its own, against a test site of this test's
+own, driven by keys and mouse clicks from outside (xdotool).
+
+    REELSIFT_GUI_PROGRAM=.../reelsift-gui xvfb_drive_test.py [-v]
+
+Where the mouse goes: the window is set to 800x600 and placed at the
+screen's corner, and each click is at a point of that layout, taken from the
+window's geometry as xdotool reads it (the fonts are DejaVu, which the
+project installs, and the home folder holds no other). The context menu's
+entry is taken from the menu window's own geometry. Each click is checked
+by what it does, so a layout that moved fails the test rather than passing.
+
+What the run leaves (screenshots, the program's logs and folders) stays in
+xvfb-drive/ under the working folder until the next run.
+"""
+
+import contextlib
+import filecmp
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import unittest
+
+import childprocess
+from xsession import XServer, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAM = os.environ.get("REELSIFT_GUI_PROGRAM", "")
+TEST_SITE = os.path.join(HERE, "..", "site", "testsite.py")
+PYTHON = "/usr/bin/python3"
+WINDOW_CLASS = "reelsift-gui"
+
+SITE_TIMEOUT = 120             # seconds for the site to make its media and start
+WINDOW_TIMEOUT = 60            # seconds for the window to show, take its size and the focus
+FIND_TIMEOUT = 120             # seconds for a find
+DOWNLOAD_TIMEOUT = 180         # seconds for a download
+MENU_TIMEOUT = 15              # seconds for the context menu to show
+EXIT_TIMEOUT = 30              # seconds for the program to end after Ctrl+Q
+
+WIDTH, HEIGHT = 800, 600
+# Points of the 800x600 layout, from the window's top left corner.
+SECOND_VIDEO = (100, 113)      # the list's second entry: the list starts at 62, each entry two lines (34)
+FIRST_DOWNLOAD = (120, 416)    # the download table's first row: below its header at 376-396, 40 high
+# The context menu's entries in their order (DownloadList::showMenu); one
+# separator, thinner than an entry, comes before the last two.
+MENU_ENTRIES = ["Stop", "Resume", "Remove", "Open file", "Open folder", "Copy address", "Download again",
+                "Resume all", "Clear finished"]
+
+TYPED_NAME = "Typed by keys"
+
+
+class Stopped(Exception):
+    """SIGTERM or SIGINT reached the test; the cleanups still run."""
+
+
+def on_signal(number, _):
+    raise Stopped("signal %d" % number)
+
+
+def fresh_folder(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def start_site(folder, log_path):
+    """testsite.py serve in `folder`: its process and the site's base address."""
+    with open(log_path, "wb") as log:
+        process = childprocess.start([PYTHON, TEST_SITE, "serve", folder], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=log)
+    base = childprocess.read_line(process.stdout.fileno(), SITE_TIMEOUT)
+    if not base or not base.startswith("http://127.0.0.1:"):
+        childprocess.stop(process)
+        raise RuntimeError("the test site did not start; see %s" % log_path)
+    return process, base
+
+
+def program_environment(work, display):
+    """A home and XDG folders of the program's own, under `work`."""
+    home = os.path.join(work, "home")
+    folders = {"XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data", "XDG_CACHE_HOME": "cache",
+               "XDG_STATE_HOME": "state", "XDG_RUNTIME_DIR": "runtime"}
+    environment = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8", "DISPLAY": display}
+    for variable, name in folders.items():
+        environment[variable] = os.path.join(home, name)
+        os.makedirs(environment[variable], mode=0o700)
+    return environment
+
+
+def write_settings(environment, downloads):
+    """The download folder, set as the settings dialog keeps it."""
+    folder = os.path.join(environment["XDG_CONFIG_HOME"], "Reelsift")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "reelsift-gui.conf"), "w", encoding="utf-8") as f:
+        f.write("[General]\ndestination=%s/\n" % downloads)
+
+
+def queue_database(environment):
+    return os.path.join(environment["XDG_DATA_HOME"], "Reelsift", "reelsift-gui", "downloads.sqlite")
+
+
+def stored_states(database):
+    """The states of the downloads the program keeps, oldest first; [] while it cannot be read."""
+    if not os.path.exists(database):
+        return []
+    try:
+        with contextlib.closing(sqlite3.connect("file:%s?mode=ro" % database, uri=True, timeout=1)) as db:
+            return [row[0] for row in db.execute("SELECT state FROM downloads ORDER BY id")]
+    except sqlite3.Error:
+        return []
+
+
+def find_finished(environment):
+    """Whether the engine's log holds the end of a find."""
+    folder = os.path.join(environment["XDG_STATE_HOME"], "reelsift", "log")
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+            if any("ParserMode" in line and "end" in line for line in f):
+                return True
+    return False
+
+
+class KeysAndMouse(unittest.TestCase):
+
+    def setUp(self):
+        self.assertTrue(os.access(PROGRAM, os.X_OK), "REELSIFT_GUI_PROGRAM must name reelsift-gui")
+        signal.signal(signal.SIGTERM, on_signal)
+        signal.signal(signal.SIGINT, on_signal)
+        self.work = fresh_folder(os.path.abspath("xvfb-drive"))
+        self.shots = fresh_folder(os.path.join(self.work, "screenshots"))
+        # The site's folder is kept: its media are made once.
+        site, base = start_site(os.path.join(os.path.abspath("."), "xvfb-drive-site"),
+                                os.path.join(self.work, "site.log"))
+        self.addCleanup(site.stdout.close)
+        self.addCleanup(childprocess.stop, site)
+        self.site_www = os.path.join(os.path.abspath("."), "xvfb-drive-site", "www")
+        self.base = base
+        self.x = XServer(os.path.join(self.work, "xvfb.log"))
+        self.addCleanup(self.x.stop)
+        self.environment = program_environment(self.work, self.x.display)
+        self.downloads = fresh_folder(os.path.join(self.work, "downloads"))
+        write_settings(self.environment, self.downloads)
+        self.stderr_path = os.path.join(self.work, "program.stderr")
+        with open(self.stderr_path, "wb") as stderr:
+            self.program = childprocess.start([PROGRAM], env=self.environment, cwd=self.work,
+                                              stdin=subprocess.DEVNULL, stdout=stderr, stderr=stderr)
+        self.addCleanup(childprocess.stop, self.program)
+
+    def screenshot(self, name):
+        path = self.x.screenshot(os.path.join(self.shots, name))
+        print("screenshot: %s" % path, flush=True)
+
+    def show_window(self):
+        """The program's window, 800x600 at the screen's corner with the keyboard's focus; its geometry."""
+        window = wait_for("the program's window shows",
+                          lambda: self.program.poll() is None and self.x.windows(WINDOW_CLASS), WINDOW_TIMEOUT)[0]
+        self.x.run("windowsize", str(window), str(WIDTH), str(HEIGHT))
+        self.x.run("windowmove", str(window), "0", "0")
+        geometry = wait_for("the window is 800x600 at 0,0",
+                            lambda: self.x.geometry(window) == (0, 0, WIDTH, HEIGHT) and (0, 0, WIDTH, HEIGHT),
+                            WINDOW_TIMEOUT)
+        self.x.run("windowfocus", str(window))
+        wait_for("the window has the focus", lambda: self.x.run("getwindowfocus").strip() == str(window),
+                 WINDOW_TIMEOUT)
+        return window, geometry
+
+    def at(self, point):
+        """`point` of the layout on the screen."""
+        return self.geometry[0] + point[0], self.geometry[1] + point[1]
+
+    def running_and(self, predicate):
+        """`predicate`, failing the test once the program has ended."""
+        def check():
+            self.assertIsNone(self.program.poll(), "the program ended")
+            return predicate()
+        return check
+
+    def wait_done(self, count):
+        """Waits until the program keeps `count` downloads, all done."""
+        database = queue_database(self.environment)
+        wait_for("%d download(s) kept as done" % count,
+                 self.running_and(lambda: stored_states(database) == ["done"] * count), DOWNLOAD_TIMEOUT, step=0.5)
+
+    def context_menu(self, window):
+        """Right-clicks the first download's row; the geometry of the menu that opens."""
+        self.x.click(*self.at(FIRST_DOWNLOAD), button=3)
+        menu = wait_for("the context menu opens",
+                        lambda: [w for w in self.x.windows(WINDOW_CLASS) if w != window], MENU_TIMEOUT)[0]
+        return self.x.geometry(menu)
+
+    def choose_from_menu(self, menu, entry):
+        x, y, width, height = menu
+        entry_height = height // len(MENU_ENTRIES)
+        index = MENU_ENTRIES.index(entry)
+        self.x.click(x + width // 2, y + entry_height * index + entry_height // 2)
+
+    def test_find_choose_download_again_quit(self):
+        window, self.geometry = self.show_window()
+        # The address field has the focus at start; Return finds.
+        self.x.type(self.base + "/three-videos.html")
+        self.x.keys("Return")
+        wait_for("the find ends", self.running_and(lambda: find_finished(self.environment)), FIND_TIMEOUT, step=0.5)
+        self.screenshot("found.png")
+
+        # The mouse picks the second video; Tab goes on to the file name,
+        # which the keys replace, and on to Download, which Space presses.
+        self.x.click(*self.at(SECOND_VIDEO))
+        self.x.keys("Tab", "Tab", "Tab", "ctrl+a")
+        self.x.type(TYPED_NAME)
+        self.x.keys("Tab", "Tab", "Tab", "Tab", "space")
+        self.wait_done(1)
+        second = os.path.join(self.site_www, "media", "second.mp4")
+        first_file = os.path.join(self.downloads, TYPED_NAME + ".mp4")
+        self.assertTrue(filecmp.cmp(first_file, second, shallow=False), "%s is not %s" % (first_file, second))
+        self.screenshot("downloaded.png")
+
+        # The row's context menu downloads it again, under a name of its own.
+        menu = self.context_menu(window)
+        self.screenshot("menu.png")
+        self.choose_from_menu(menu, "Download again")
+        self.wait_done(2)
+        again_file = os.path.join(self.downloads, TYPED_NAME + " (1).mp4")
+        self.assertTrue(filecmp.cmp(again_file, second, shallow=False), "%s is not %s" % (again_file, second))
+        self.assertEqual(sorted(os.listdir(self.downloads)), sorted([TYPED_NAME + ".mp4", TYPED_NAME + " (1).mp4"]))
+        self.screenshot("downloaded-again.png")
+
+        self.x.keys("ctrl+q")
+        try:
+            status = self.program.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end within %d s of Ctrl+Q" % EXIT_TIMEOUT)
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            stderr = f.read()
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(stderr, "")
+        database = queue_database(self.environment)
+        self.assertTrue(os.path.isfile(database), database)
+        self.assertEqual(stored_states(database), ["done", "done"])
+
+
+if __name__ == "__main__":
+    unittest.main()
