@@ -38,6 +38,7 @@ WINDOW_CLASS = "reelsift-gui"
 SITE_TIMEOUT = 120             # seconds for the site to make its media and start
 WINDOW_TIMEOUT = 60            # seconds for the window to show, take its size and the focus
 FIND_TIMEOUT = 120             # seconds for a find
+ADD_TIMEOUT = 30               # seconds for a key or click to add a download
 DOWNLOAD_TIMEOUT = 180         # seconds for a download
 MENU_TIMEOUT = 15              # seconds for the context menu to show
 EXIT_TIMEOUT = 30              # seconds for the program to end after Ctrl+Q
@@ -181,8 +182,10 @@ class KeysAndMouse(unittest.TestCase):
         return check
 
     def wait_done(self, count):
-        """Waits until the program keeps `count` downloads, all done."""
+        """Waits until the program keeps `count` downloads, then until all are done."""
         database = queue_database(self.environment)
+        wait_for("%d download(s) added" % count, self.running_and(lambda: len(stored_states(database)) == count),
+                 ADD_TIMEOUT)
         wait_for("%d download(s) kept as done" % count,
                  self.running_and(lambda: stored_states(database) == ["done"] * count), DOWNLOAD_TIMEOUT, step=0.5)
 
