@@ -12,8 +12,9 @@ project installs, and the home folder holds no other). The context menu's
 entry is taken from the menu window's own geometry. Each click is checked
 by what it does, so a layout that moved fails the test rather than passing.
 
-What the run leaves (screenshots, the program's logs and folders) stays in
-xvfb-drive/ under the working folder until the next run.
+What a run leaves (screenshots, the program's folders and logs, the logs of
+Xvfb and the site) stays in xvfb-drive/ under the working folder until the
+next run; the site's media in xvfb-drive-site/ are kept.
 """
 
 import contextlib
@@ -23,7 +24,6 @@ import shutil
 import signal
 import sqlite3
 import subprocess
-import sys
 import unittest
 
 import childprocess
@@ -35,6 +35,7 @@ TEST_SITE = os.path.join(HERE, "..", "site", "testsite.py")
 PYTHON = "/usr/bin/python3"
 WINDOW_CLASS = "reelsift-gui"
 
+TEST_TIMEOUT = 330             # seconds for the whole test, its cleanups aside (CTest allows 400)
 SITE_TIMEOUT = 120             # seconds for the site to make its media and start
 WINDOW_TIMEOUT = 60            # seconds for the window to show, take its size and the focus
 FIND_TIMEOUT = 120             # seconds for a find
@@ -56,7 +57,7 @@ TYPED_NAME = "Typed by keys"
 
 
 class Stopped(Exception):
-    """SIGTERM or SIGINT reached the test; the cleanups still run."""
+    """SIGTERM, SIGINT or the test's own alarm came; the cleanups still run."""
 
 
 def on_signal(number, _):
@@ -116,31 +117,34 @@ def stored_states(database):
         return []
 
 
-def find_finished(environment):
-    """Whether the engine's log holds the end of a find."""
+def find_finished(environment, pid):
+    """Whether the engine's log holds the end of a find and the find's thread
+    has ended: it tells the window as it ends, so the window has the answer
+    before the keys and clicks that follow."""
     folder = os.path.join(environment["XDG_STATE_HOME"], "reelsift", "log")
+    logged = False
     for name in os.listdir(folder) if os.path.isdir(folder) else []:
         with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-            if any("ParserMode" in line and "end" in line for line in f):
-                return True
-    return False
+            logged = logged or any("ParserMode" in line and "end" in line for line in f)
+    return logged and "ParserThread" not in childprocess.thread_names(pid)
 
 
 class KeysAndMouse(unittest.TestCase):
 
     def setUp(self):
         self.assertTrue(os.access(PROGRAM, os.X_OK), "REELSIFT_GUI_PROGRAM must name reelsift-gui")
-        signal.signal(signal.SIGTERM, on_signal)
-        signal.signal(signal.SIGINT, on_signal)
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
+            signal.signal(number, on_signal)
+        signal.alarm(TEST_TIMEOUT)
+        self.addCleanup(signal.alarm, 0)
         self.work = fresh_folder(os.path.abspath("xvfb-drive"))
         self.shots = fresh_folder(os.path.join(self.work, "screenshots"))
-        # The site's folder is kept: its media are made once.
-        site, base = start_site(os.path.join(os.path.abspath("."), "xvfb-drive-site"),
-                                os.path.join(self.work, "site.log"))
+        # The site's folder is kept from run to run: its media are made once.
+        site_folder = os.path.abspath("xvfb-drive-site")
+        site, self.base = start_site(site_folder, os.path.join(self.work, "site.log"))
         self.addCleanup(site.stdout.close)
         self.addCleanup(childprocess.stop, site)
-        self.site_www = os.path.join(os.path.abspath("."), "xvfb-drive-site", "www")
-        self.base = base
+        self.site_www = os.path.join(site_folder, "www")
         self.x = XServer(os.path.join(self.work, "xvfb.log"))
         self.addCleanup(self.x.stop)
         self.environment = program_environment(self.work, self.x.display)
@@ -157,22 +161,26 @@ class KeysAndMouse(unittest.TestCase):
         print("screenshot: %s" % path, flush=True)
 
     def show_window(self):
-        """The program's window, 800x600 at the screen's corner with the keyboard's focus; its geometry."""
-        window = wait_for("the program's window shows",
-                          lambda: self.program.poll() is None and self.x.windows(WINDOW_CLASS), WINDOW_TIMEOUT)[0]
+        """The program's window, made 800x600 at the screen's corner, with the keyboard's focus."""
+        window = wait_for("the program's window shows", self.running_and(lambda: self.x.windows(WINDOW_CLASS)),
+                          WINDOW_TIMEOUT)[0]
         self.x.run("windowsize", str(window), str(WIDTH), str(HEIGHT))
         self.x.run("windowmove", str(window), "0", "0")
-        geometry = wait_for("the window is 800x600 at 0,0",
-                            lambda: self.x.geometry(window) == (0, 0, WIDTH, HEIGHT) and (0, 0, WIDTH, HEIGHT),
-                            WINDOW_TIMEOUT)
+        wait_for("the window is 800x600 at 0,0", lambda: self.x.geometry(window) == (0, 0, WIDTH, HEIGHT),
+                 WINDOW_TIMEOUT)
         self.x.run("windowfocus", str(window))
         wait_for("the window has the focus", lambda: self.x.run("getwindowfocus").strip() == str(window),
                  WINDOW_TIMEOUT)
-        return window, geometry
+        return window
 
-    def at(self, point):
-        """`point` of the layout on the screen."""
-        return self.geometry[0] + point[0], self.geometry[1] + point[1]
+    def at(self, window, point):
+        """`point` of the layout on the screen, from the window's geometry."""
+        x, y, _, _ = self.x.geometry(window)
+        return x + point[0], y + point[1]
+
+    def assert_served(self, file, path):
+        served = os.path.join(self.site_www, path)
+        self.assertTrue(filecmp.cmp(file, served, shallow=False), "%s is not the site's %s" % (file, served))
 
     def running_and(self, predicate):
         """`predicate`, failing the test once the program has ended."""
@@ -191,7 +199,7 @@ class KeysAndMouse(unittest.TestCase):
 
     def context_menu(self, window):
         """Right-clicks the first download's row; the geometry of the menu that opens."""
-        self.x.click(*self.at(FIRST_DOWNLOAD), button=3)
+        self.x.click(*self.at(window, FIRST_DOWNLOAD), button=3)
         menu = wait_for("the context menu opens",
                         lambda: [w for w in self.x.windows(WINDOW_CLASS) if w != window], MENU_TIMEOUT)[0]
         return self.x.geometry(menu)
@@ -203,23 +211,22 @@ class KeysAndMouse(unittest.TestCase):
         self.x.click(x + width // 2, y + entry_height * index + entry_height // 2)
 
     def test_find_choose_download_again_quit(self):
-        window, self.geometry = self.show_window()
+        window = self.show_window()
         # The address field has the focus at start; Return finds.
         self.x.type(self.base + "/three-videos.html")
         self.x.keys("Return")
-        wait_for("the find ends", self.running_and(lambda: find_finished(self.environment)), FIND_TIMEOUT, step=0.5)
+        wait_for("the find ends", self.running_and(lambda: find_finished(self.environment, self.program.pid)),
+                 FIND_TIMEOUT, step=0.5)
         self.screenshot("found.png")
 
         # The mouse picks the second video; Tab goes on to the file name,
         # which the keys replace, and on to Download, which Space presses.
-        self.x.click(*self.at(SECOND_VIDEO))
+        self.x.click(*self.at(window, SECOND_VIDEO))
         self.x.keys("Tab", "Tab", "Tab", "ctrl+a")
         self.x.type(TYPED_NAME)
         self.x.keys("Tab", "Tab", "Tab", "Tab", "space")
         self.wait_done(1)
-        second = os.path.join(self.site_www, "media", "second.mp4")
-        first_file = os.path.join(self.downloads, TYPED_NAME + ".mp4")
-        self.assertTrue(filecmp.cmp(first_file, second, shallow=False), "%s is not %s" % (first_file, second))
+        self.assert_served(os.path.join(self.downloads, TYPED_NAME + ".mp4"), "media/second.mp4")
         self.screenshot("downloaded.png")
 
         # The row's context menu downloads it again, under a name of its own.
@@ -227,9 +234,8 @@ class KeysAndMouse(unittest.TestCase):
         self.screenshot("menu.png")
         self.choose_from_menu(menu, "Download again")
         self.wait_done(2)
-        again_file = os.path.join(self.downloads, TYPED_NAME + " (1).mp4")
-        self.assertTrue(filecmp.cmp(again_file, second, shallow=False), "%s is not %s" % (again_file, second))
-        self.assertEqual(sorted(os.listdir(self.downloads)), sorted([TYPED_NAME + ".mp4", TYPED_NAME + " (1).mp4"]))
+        self.assert_served(os.path.join(self.downloads, TYPED_NAME + " (1).mp4"), "media/second.mp4")
+        self.assertEqual(sorted(os.listdir(self.downloads)), [TYPED_NAME + " (1).mp4", TYPED_NAME + ".mp4"])
         self.screenshot("downloaded-again.png")
 
         self.x.keys("ctrl+q")
