@@ -54,6 +54,7 @@ MENU_ENTRIES = ["Stop", "Resume", "Remove", "Open file", "Open folder", "Copy ad
                 "Resume all", "Clear finished"]
 
 TYPED_NAME = "Typed by keys"
+SANITIZER_OPTIONS = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}
 
 
 class Stopped(Exception):
@@ -88,6 +89,8 @@ def program_environment(work, display):
     folders = {"XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data", "XDG_CACHE_HOME": "cache",
                "XDG_STATE_HOME": "state", "XDG_RUNTIME_DIR": "runtime"}
     environment = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8", "DISPLAY": display}
+    # A sanitizer build's program reports as the suite's run asks.
+    environment.update({name: value for name, value in os.environ.items() if name in SANITIZER_OPTIONS})
     for variable, name in folders.items():
         environment[variable] = os.path.join(home, name)
         os.makedirs(environment[variable], mode=0o700)
