@@ -37,19 +37,6 @@ def stop(process, signal_number=signal.SIGTERM):
     return process.wait(KILL_TIMEOUT)
 
 
-def thread_names(pid):
-    """The names of the threads of process `pid`, as Qt names its QThreads."""
-    names = []
-    folder = "/proc/%d/task" % pid
-    for task in os.listdir(folder):
-        try:
-            with open(os.path.join(folder, task, "comm"), encoding="utf-8", errors="replace") as f:
-                names.append(f.read().strip())
-        except OSError:
-            pass  # a thread that ended meanwhile
-    return names
-
-
 def read_line(fd, timeout):
     """The first line the pipe `fd` gives within `timeout` seconds, or None."""
     deadline = time.monotonic() + timeout

@@ -7,6 +7,7 @@ packages xvfb, xdotool and imagemagick.
 """
 
 import os
+import re
 import subprocess
 import time
 
@@ -83,6 +84,18 @@ class XServer:
         """Moves the pointer to (x, y) on the screen and clicks `button` there."""
         self.run("mousemove", "--sync", str(x), str(y))
         self.run("click", str(button))
+
+    def column(self, window, x):
+        """The colours (r, g, b) of the pixels of `window` at `x`, top to bottom."""
+        done = subprocess.run([IMPORT, "-display", self.display, "-window", str(window), "-crop", "1x100000+%d+0" % x,
+                               "+repage", "-depth", "8", "ppm:-"], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=COMMAND_TIMEOUT, check=True)
+        # Binary PPM: "P6", width, height, the largest value, one blank, the pixels.
+        header = re.match(rb"P6\s+1\s+(\d+)\s+255\s", done.stdout)
+        if not header:
+            raise RuntimeError("import gave no one-pixel column")
+        pixels = done.stdout[header.end():]
+        return [tuple(pixels[n:n + 3]) for n in range(0, 3 * int(header.group(1)), 3)]
 
     def screenshot(self, path):
         subprocess.run([IMPORT, "-display", self.display, "-window", "root", path], stdin=subprocess.DEVNULL,

@@ -5,12 +5,14 @@ own, driven by keys and mouse clicks from outside (xdotool).
 
     REELSIFT_GUI_PROGRAM=.../reelsift-gui xvfb_drive_test.py [-v]
 
-Where the mouse goes: the window is set to 800x600 and placed at the
-screen's corner, and each click is at a point of that layout, taken from the
-window's geometry as xdotool reads it (the fonts are DejaVu, which the
-project installs, and the home folder holds no other). The context menu's
-entry is taken from the menu window's own geometry. Each click is checked
-by what it does, so a layout that moved fails the test rather than passing.
+Where the mouse goes: the window is set to 800x600 at the screen's corner.
+A selected video of the list and a selected row of the download table show
+as bands of the selection's colour across the window; the test reads one
+column of the window's pixels near its right edge, where both lie and no
+text does, and clicks into the band below the selected video, or into the
+selected row. So the clicks follow the layout's heights rather than fixed
+points. The context menu's entry is taken from the menu window's geometry as
+xdotool reads it. Each click is checked by what it does.
 
 What a run leaves (screenshots, the program's folders and logs, the logs of
 Xvfb and the site) stays in xvfb-drive/ under the working folder until the
@@ -45,9 +47,8 @@ MENU_TIMEOUT = 15              # seconds for the context menu to show
 EXIT_TIMEOUT = 30              # seconds for the program to end after Ctrl+Q
 
 WIDTH, HEIGHT = 800, 600
-# Points of the 800x600 layout, from the window's top left corner.
-SECOND_VIDEO = (100, 113)      # the list's second entry: the list starts at 62, each entry two lines (34)
-FIRST_DOWNLOAD = (120, 416)    # the download table's first row: below its header at 376-396, 40 high
+BAND_COLUMN = WIDTH - 40       # x in the window of the column read for selected lines
+BAND_HEIGHT = 20               # pixels, at least: a selected line, not a focus frame's edge
 # The context menu's entries in their order (DownloadList::showMenu); one
 # separator, thinner than an entry, comes before the last two.
 MENU_ENTRIES = ["Stop", "Resume", "Remove", "Open file", "Open folder", "Copy address", "Download again",
@@ -120,16 +121,19 @@ def stored_states(database):
         return []
 
 
-def find_finished(environment, pid):
-    """Whether the engine's log holds the end of a find and the find's thread
-    has ended: it tells the window as it ends, so the window has the answer
-    before the keys and clicks that follow."""
-    folder = os.path.join(environment["XDG_STATE_HOME"], "reelsift", "log")
-    logged = False
-    for name in os.listdir(folder) if os.path.isdir(folder) else []:
-        with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-            logged = logged or any("ParserMode" in line and "end" in line for line in f)
-    return logged and "ParserThread" not in childprocess.thread_names(pid)
+def selection_bands(column):
+    """The (top, bottom) of each run of the selection's colour in `column`,
+    top to bottom: a colour far from grey, which the window's frames and
+    texts are not."""
+    bands, top = [], None
+    for y, pixel in enumerate(column + [(0, 0, 0)]):
+        if max(pixel) - min(pixel) >= 80:
+            top = y if top is None else top
+            continue
+        if top is not None and y - top >= BAND_HEIGHT:
+            bands.append((top, y))
+        top = None
+    return bands
 
 
 class KeysAndMouse(unittest.TestCase):
@@ -176,10 +180,18 @@ class KeysAndMouse(unittest.TestCase):
                  WINDOW_TIMEOUT)
         return window
 
-    def at(self, window, point):
-        """`point` of the layout on the screen, from the window's geometry."""
-        x, y, _, _ = self.x.geometry(window)
-        return x + point[0], y + point[1]
+    def bands(self, window):
+        return selection_bands(self.x.column(window, BAND_COLUMN))
+
+    def selected_row(self, window):
+        """The band of the download table's selected row, below the selected video's; None without."""
+        bands = self.bands(window)
+        return bands[1] if len(bands) == 2 else None
+
+    def click_in(self, window, y, button=1):
+        """Clicks at `y` of the window's band column."""
+        left, top, _, _ = self.x.geometry(window)
+        self.x.click(left + BAND_COLUMN, top + y, button)
 
     def assert_served(self, file, path):
         served = os.path.join(self.site_www, path)
@@ -200,9 +212,9 @@ class KeysAndMouse(unittest.TestCase):
         wait_for("%d download(s) kept as done" % count,
                  self.running_and(lambda: stored_states(database) == ["done"] * count), DOWNLOAD_TIMEOUT, step=0.5)
 
-    def context_menu(self, window):
-        """Right-clicks the first download's row; the geometry of the menu that opens."""
-        self.x.click(*self.at(window, FIRST_DOWNLOAD), button=3)
+    def context_menu(self, window, row):
+        """Right-clicks the row (top, bottom); the geometry of the menu that opens."""
+        self.click_in(window, (row[0] + row[1]) // 2, button=3)
         menu = wait_for("the context menu opens",
                         lambda: [w for w in self.x.windows(WINDOW_CLASS) if w != window], MENU_TIMEOUT)[0]
         return self.x.geometry(menu)
@@ -218,13 +230,14 @@ class KeysAndMouse(unittest.TestCase):
         # The address field has the focus at start; Return finds.
         self.x.type(self.base + "/three-videos.html")
         self.x.keys("Return")
-        wait_for("the find ends", self.running_and(lambda: find_finished(self.environment, self.program.pid)),
-                 FIND_TIMEOUT, step=0.5)
+        first = wait_for("the videos found show, the first selected", self.running_and(lambda: self.bands(window)),
+                         FIND_TIMEOUT, step=0.5)[0]
         self.screenshot("found.png")
 
-        # The mouse picks the second video; Tab goes on to the file name,
-        # which the keys replace, and on to Download, which Space presses.
-        self.x.click(*self.at(window, SECOND_VIDEO))
+        # The mouse picks the second video, the line below; Tab goes on to
+        # the file name, which the keys replace, and on to Download, which
+        # Space presses.
+        self.click_in(window, first[1] + (first[1] - first[0]) // 2)
         self.x.keys("Tab", "Tab", "Tab", "ctrl+a")
         self.x.type(TYPED_NAME)
         self.x.keys("Tab", "Tab", "Tab", "Tab", "space")
@@ -232,8 +245,12 @@ class KeysAndMouse(unittest.TestCase):
         self.assert_served(os.path.join(self.downloads, TYPED_NAME + ".mp4"), "media/second.mp4")
         self.screenshot("downloaded.png")
 
-        # The row's context menu downloads it again, under a name of its own.
-        menu = self.context_menu(window)
+        # Tab goes on to the download table, Space selects its first row;
+        # the row's context menu downloads it again, under a name of its own.
+        self.x.keys("Tab", "Tab", "Tab", "space")
+        row = wait_for("the video and the download's row show selected", lambda: self.selected_row(window),
+                       MENU_TIMEOUT)
+        menu = self.context_menu(window, row)
         self.screenshot("menu.png")
         self.choose_from_menu(menu, "Download again")
         self.wait_done(2)
