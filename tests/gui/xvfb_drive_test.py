@@ -22,6 +22,7 @@ next run; the site's media in xvfb-drive-site/ are kept.
 import contextlib
 import filecmp
 import os
+import pathlib
 import shutil
 import signal
 import sqlite3
@@ -115,7 +116,7 @@ def stored_states(database):
     if not os.path.exists(database):
         return []
     try:
-        with contextlib.closing(sqlite3.connect("file:%s?mode=ro" % database, uri=True, timeout=1)) as db:
+        with contextlib.closing(sqlite3.connect(pathlib.Path(database).as_uri() + "?mode=ro", uri=True, timeout=1)) as db:
             return [row[0] for row in db.execute("SELECT state FROM downloads ORDER BY id")]
     except sqlite3.Error:
         return []
