@@ -15,6 +15,9 @@ packages=(
     # and the session bus its notice test starts.
     qttools5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5 dbus-daemon
     fonts-dejavu-core
+    # The X server, the keys and clicks, and the screenshots of the test that
+    # drives the desktop program from outside.
+    xvfb xdotool imagemagick
     libgtest-dev clang libclang-rt-14-dev llvm-14
     nginx-light tinyproxy curl time openssl gpg gpg-agent
     # Asked by the crypto package while the engine imports; its answer is kept
