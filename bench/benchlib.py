@@ -54,7 +54,8 @@ def build(build_dir, skip):
             note("configuring " + build_dir)
             run_checked(["cmake", "-S", SOURCE_DIR, "-B", build_dir], BUILD_TIMEOUT)
         note("building reelsift_benchhost and reelsift in " + build_dir)
-        run_checked(["cmake", "--build", build_dir, "--target", "reelsift_benchhost", "reelsift"], BUILD_TIMEOUT)
+        run_checked(["cmake", "--build", build_dir, "--target", "reelsift_benchhost", "reelsift",
+                     "reelsift_installed_cache"], BUILD_TIMEOUT)
     for name in ("benchhost", "reelsift", "libReelsiftlib.so", "libDownloadCallback.so"):
         if not os.path.isfile(os.path.join(out, name)):
             raise BenchError("%s is missing in %s; build first" % (name, out))
@@ -335,7 +336,9 @@ def verdict(ratio, target):
 
 
 def ratio_line(label, ratio, target):
-    return "  %-44s %7.3f x   (target <= %.2f x: %s)" % (label, ratio, target, verdict(ratio, target))
+    if target is None:
+        return "  %-44s %7.3f x" % (label, ratio)
+    return "  %-44s %7.3f x   (target <= %.3g x: %s)" % (label, ratio, target, verdict(ratio, target))
 
 
 def runs_text(values, form):
