@@ -192,6 +192,11 @@ CHANGES = {
     '_cache_reads_shared': 'bool',
     '_stop_sharing_cache_reads': 'function',
     '_sharing_cache_reads_until_done': 'function',
+    # The cache file is read into a mapping of its own and written piece by
+    # piece.
+    'mmap': 'module mmap',
+    '_read_outside_allocator': 'function',
+    '_cache_parts': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
