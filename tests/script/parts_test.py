@@ -197,6 +197,12 @@ CHANGES = {
     'mmap': 'module mmap',
     '_read_outside_allocator': 'function',
     '_cache_parts': 'function',
+    # The importers share a compact directory of the archive.
+    'bisect': 'module bisect',
+    '_ZIP_FIELDS': 'int',
+    '_ArchiveDirectory': 'class',
+    '_archive_directory': 'function',
+    '_compact_zip_directories': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""

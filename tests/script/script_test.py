@@ -332,6 +332,52 @@ class CacheFileBlocks(Scratch):
                 self.assertEqual(run_child(body, home), {"before": True, "done": True, "after": True})
 
 
+# The directory of the library's archive that its importers hold, against the
+# archive's directory read afresh the standard way: shared by every importer
+# of the archive, the same entry for every name, no entry for names it lacks,
+# and the bytes it holds per entry.
+ZIP_DIRECTORY = """
+    import array, gc, zipimport
+    archive = sys.modules['ReelsiftDll'].__loader__.archive
+    importers = [finder for finder in sys.path_importer_cache.values() if isinstance(finder, zipimport.zipimporter)]
+    importers += [module.__loader__ for module in list(sys.modules.values())
+                  if isinstance(getattr(module, '__loader__', None), zipimport.zipimporter)]
+    importers = [importer for importer in importers if importer.archive == archive]
+    directory = importers[0]._files
+    fresh = zipimport._read_directory(archive)
+    different = [name for name, entry in fresh.items() if name not in directory or directory[name] != entry]
+    found = []
+    for name in ABSENT:
+        try:
+            found.append([name, name in directory, directory[name]])
+        except KeyError:
+            pass
+    held, seen, kinds = 0, set(), (str, int, tuple, dict, array.array, type(directory))
+    waiting = [directory]
+    while waiting:
+        item = waiting.pop()
+        if id(item) not in seen and isinstance(item, kinds):
+            seen.add(id(item))
+            held += sys.getsizeof(item)
+            waiting.extend(gc.get_referents(item))
+    print(json.dumps({'importers': len(importers), 'shared': all(i._files is directory for i in importers),
+                      'entries': len(fresh), 'different': different[:10], 'found': found,
+                      'bytes_per_entry': held // len(fresh)}))
+"""
+
+
+class ZipDirectory(Scratch):
+    def test_the_importers_share_one_compact_directory_of_the_same_entries(self):
+        absent = ["", "ReelsiftDll/nothing.py", "reelsift.py", "ReelsiftDll/__init__.py/", "ReelsiftDll\\__init__.py"]
+        result = run_child("ABSENT = %r\n" % absent + textwrap.dedent(ZIP_DIRECTORY), self.cache_home())
+        self.assertGreater(result["importers"], 2)
+        self.assertTrue(result["shared"])
+        self.assertGreater(result["entries"], 1000)
+        self.assertEqual(result["different"], [])
+        self.assertEqual(result["found"], [])
+        self.assertLess(result["bytes_per_entry"], 160)
+
+
 class CacheKey(Scratch):
     """The key that authenticates the cache file: made once, private, and
     neither taken from a folder others can write nor through a link."""
