@@ -55,7 +55,7 @@ def build(build_dir, skip):
             run_checked(["cmake", "-S", SOURCE_DIR, "-B", build_dir], BUILD_TIMEOUT)
         note("building reelsift_benchhost and reelsift in " + build_dir)
         run_checked(["cmake", "--build", build_dir, "--target", "reelsift_benchhost", "reelsift"], BUILD_TIMEOUT)
-    for name in ("benchhost", "reelsift", "libReelsiftlib.so", "libDownloadCallback.so"):
+    for name in ("benchhost", "reelsift", "libReelsiftlib.so", "libDownloadCallback.so", "libReelsiftPictures.so"):
         if not os.path.isfile(os.path.join(out, name)):
             raise BenchError("%s is missing in %s; build first" % (name, out))
     return out

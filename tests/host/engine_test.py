@@ -33,7 +33,7 @@ ENGINE_DIR = os.environ.get("REELSIFT_ENGINE_DIR", "")
 RUN_TIMEOUT = 600
 EXIT_SUCCESS, EXIT_FAILED, EXIT_USAGE = 0, 2, 64
 RECORD = "reelsift-engine.json"
-COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", RECORD)
+COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", "libReelsiftPictures.so", RECORD)
 # The archive builder and the engine fetch, found from the program's folder as ../share/reelsift.
 BUILDER = ("build_archive.py", "engine_rename.py", "engine_source.py", "fetch-engine.sh", "debian-entry.sh")
 
