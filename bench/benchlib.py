@@ -56,7 +56,7 @@ def build(build_dir, skip):
         note("building reelsift_benchhost and reelsift in " + build_dir)
         run_checked(["cmake", "--build", build_dir, "--target", "reelsift_benchhost", "reelsift",
                      "reelsift_installed_cache"], BUILD_TIMEOUT)
-    for name in ("benchhost", "reelsift", "libReelsiftlib.so", "libDownloadCallback.so"):
+    for name in ("benchhost", "reelsift", "libReelsiftlib.so", "libDownloadCallback.so", "libReelsiftPictures.so"):
         if not os.path.isfile(os.path.join(out, name)):
             raise BenchError("%s is missing in %s; build first" % (name, out))
     return out

@@ -1,6 +1,7 @@
 #include "thumbnailfetcher.h"
 
 #include "logmanager.h"
+#include "jpegconversion.h"
 #include "logredaction.h"
 #include "thumbnailfile.h"
 
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QImage>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -146,32 +145,6 @@ QByteArray fetchBody(const QString &address, const QNetworkProxy &proxy, const Q
     return body;
 }
 
-// The picture in `body`, the format recognised from the data; a null picture
-// when it does not decode or is too large to decode.
-QImage decodePicture(const QByteArray &body)
-{
-    QBuffer buffer;
-    buffer.setData(body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > kPictureLimitPixels)
-        return {};
-    return reader.read();
-}
-
-QByteArray encodeJpeg(const QImage &picture)
-{
-    if (picture.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPG", -1))
-        return {};
-    return bytes;
-}
-
 // A file name holds at most 255 bytes. A longer title (86 characters of
 // Chinese are enough) keeps its start and gets a mark of the whole title, so
 // that two long titles alike at the start still name two files.
@@ -246,7 +219,7 @@ QString ThumbnailFetcher::fetch(const QString &address, const QString &title)
     }
     // A picture is stored whole or not at all; a failed fetch also takes
     // away the earlier picture of that name, as it no longer belongs to it.
-    const QByteArray jpeg = encodeJpeg(decodePicture(body));
+    const QByteArray jpeg = jpegFromPicture(body, kPictureLimitPixels);
     if (jpeg.isEmpty() || !replaceFileWhole(path, jpeg)) {
         removeFileEntry(path);
         REELSIFT_LOG("ThumbnailFetcher::fetch", "can't save thumbnails!");

@@ -11,6 +11,7 @@
 
 import hashlib
 import hmac
+import mmap
 import struct
 import tempfile
 
@@ -96,8 +97,9 @@ def _cache_sections(data, archive):
         return {}
 
 
-def _cache_bytes(archive, sections):
-    # None without a key.
+def _cache_parts(archive, sections):
+    # The file's pieces before its authentication, in order; None without a
+    # key.
     key = _cache_key()
     if key is None:
         return None
@@ -107,8 +109,17 @@ def _cache_bytes(archive, sections):
         index['sections'][name] = (offset, len(payload))
         offset += len(payload)
     index_bytes = marshal.dumps(index)
-    data = b''.join([_CACHE_MAGIC, struct.pack('<II', _CACHE_FORMAT, len(index_bytes)), index_bytes]
-                    + list(sections.values()))
+    return key, [_CACHE_MAGIC, struct.pack('<II', _CACHE_FORMAT, len(index_bytes)), index_bytes] \
+        + list(sections.values())
+
+
+def _cache_bytes(archive, sections):
+    # None without a key.
+    made = _cache_parts(archive, sections)
+    if made is None:
+        return None
+    key, parts = made
+    data = b''.join(parts)
     return data + _cache_mac(key, data)
 
 
@@ -141,6 +152,23 @@ def _sharing_cache_reads_until_done(work):
     return run
 
 
+def _read_outside_allocator(f, size):
+    # Up to size + 1 bytes of f (at most _CACHE_MAX_BYTES + 1), in a mapping
+    # of their own rather than the C allocator's memory: glibc's malloc,
+    # given back a block of a few MiB that it had mapped, raises its trim
+    # threshold to twice that size for the rest of the process, after which
+    # the freed memory of every later job stays resident.
+    buffer = mmap.mmap(-1, min(size, _CACHE_MAX_BYTES) + 1)
+    view = memoryview(buffer)
+    got = 0
+    while got < len(view):
+        count = f.readinto(view[got:])
+        if not count:
+            break
+        got += count
+    return view[:got].toreadonly()
+
+
 def _read_cache(path, archive):
     # Opened without waiting (a pipe at the file's place would block the
     # open for good) and without following a link; only a regular file of a
@@ -159,8 +187,8 @@ def _read_cache(path, archive):
             shared = _shared_cache_read.get(identity) if _cache_reads_shared else None
             if shared is not None:
                 return dict(shared)
-            data = f.read(_CACHE_MAX_BYTES + 1)
-    except OSError:
+            data = _read_outside_allocator(f, status.st_size)
+    except (OSError, ValueError):
         return {}
     sections = _cache_sections(data, archive) if len(data) <= _CACHE_MAX_BYTES else {}
     if _cache_reads_shared:
@@ -173,9 +201,10 @@ def _write_cache(path, archive, sections):
     # Written beside the old file and renamed over it: a reader sees the old
     # file or the new one, never a part, and whatever was at the file's place
     # (a link, a pipe) is replaced, not followed or opened.
-    data = _cache_bytes(archive, sections)
-    if data is None:
+    made = _cache_parts(archive, sections)
+    if made is None:
         return False
+    key, parts = made
     folder = os.path.dirname(path)
     try:
         os.makedirs(folder, mode=0o700, exist_ok=True)
@@ -183,8 +212,14 @@ def _write_cache(path, archive, sections):
     except OSError:
         return False
     try:
+        # Written and authenticated piece by piece: one joined copy of the
+        # file would be such a block for the allocator (see above).
+        mac = hashlib.blake2b(key=key, digest_size=_CACHE_MAC_BYTES)
         with os.fdopen(handle, 'wb') as f:
-            f.write(data)
+            for part in parts:
+                mac.update(part)
+                f.write(part)
+            f.write(mac.digest())
         os.replace(temporary, path)
         return True
     except OSError:

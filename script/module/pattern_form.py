@@ -6,7 +6,6 @@
 # parts (crafted ones crash the process), so they come only from this
 # process's compile or from a cache file that the user's key authenticates.
 
-import array
 try:
     import _sre
     from re import _compiler as _sre_compiler, _parser as _sre_parser

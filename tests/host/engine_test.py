@@ -38,7 +38,7 @@ BUILT_CACHE = os.environ.get("REELSIFT_INSTALLED_CACHE", "")
 RUN_TIMEOUT = 600
 EXIT_SUCCESS, EXIT_FAILED, EXIT_USAGE = 0, 2, 64
 RECORD = "reelsift-engine.json"
-COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", RECORD)
+COPIED = ("reelsift", "libReelsiftlib.so", "libDownloadCallback.so", "libReelsiftPictures.so", RECORD)
 INSTALLED_CACHE = "reelsift-engine.cache"
 # What the folder holds after an install: the new engine's installed cache file too.
 INSTALLED = tuple(sorted(COPIED + (INSTALLED_CACHE,)))

@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name libReelsiftlib.so | head -n 1)")
 test -f "$libdir/libDownloadCallback.so"
 test "$(stat -c %a "$libdir/reelsift-engine.cache")" = 644
+test -f "$libdir/libReelsiftPictures.so"
 test -f "$work/prefix/include/Reelsift/reelsiftlib.h"
 test -f "$work/prefix/include/Reelsift/reelsiftjob.h"
 test -f "$work/prefix/include/Reelsift/kit/parserjob.h"

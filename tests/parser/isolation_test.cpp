@@ -116,6 +116,26 @@ TEST(ScriptSource, EngineModulesComeFromTheLibraryFile)
     EXPECT_TRUE(run.output.contains(QLatin1String("path entries [1, 1, 1]\n"))) << run.output.toStdString();
 }
 
+TEST(PictureModule, QtGuiComesWithTheFirstStoredPicture)
+{
+    // Qt GUI and what it brings (GL, X11, fonts) are loaded by the picture
+    // module, the first time a job stores a thumbnail, not with the library.
+    const QString check = QStringLiteral("py=print('qt gui', any('libQt5Gui' in line for line in open('/proc/self/maps')))\n");
+    QTemporaryDir thumbs;
+    const ProbeRun run = runProbe({QStringLiteral("parse=") + sitePage("hls"), check,
+                                   QStringLiteral("thumbs=") + thumbs.path(), QStringLiteral("parse=") + sitePage("html5"),
+                                   check});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.output.count(QLatin1String("records=1")), 2) << run.output.toStdString();
+    const int without = run.output.indexOf(QLatin1String("qt gui False\n"));
+    const int with = run.output.indexOf(QLatin1String("qt gui True\n"));
+    EXPECT_GE(without, 0) << run.output.toStdString();
+    EXPECT_GT(with, without) << run.output.toStdString();
+    const QStringList stored = QDir(thumbs.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(readWholeFile(thumbs.filePath(stored.first())).startsWith("\xff\xd8\xff"));
+}
+
 // A plugin that the engine would load writes a marker file when imported.
 void writePlugin(const QString &file, const QString &marker)
 {

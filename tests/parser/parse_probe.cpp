@@ -10,6 +10,7 @@
 //   sigint        print "sigint=default" while SIGINT has its default handler
 //   outcome       print the last job's outcome: "outcome error=N status=S"
 //   option=NAME=VALUE set a job option and print "option NAME: true" or "false"
+//   thumbs=DIR    store the pictures of later parser jobs in DIR
 // The first argument is the log folder.
 
 // The interpreter's header comes first: Qt defines "slots" as a keyword.
@@ -101,6 +102,8 @@ int main(int argc, char **argv)
             worker->run();
             std::printf("held=%d\n", PyGILState_Check());
             PyGILState_Release(state);
+        } else if (step.startsWith("thumbs=")) {
+            worker->SetThumbnailsPath(QString::fromUtf8(value) + QLatin1Char('/'));
         } else if (step.startsWith("py=")) {
             runStatements(value);
         } else if (step.startsWith("download=")) {

@@ -204,6 +204,17 @@ CHANGES = {
     '_walked_extractors': 'function',
     '_walking_fewer': 'function',
     '_narrow_embed_search': 'function',
+    # The cache file is read into a mapping of its own and written piece by
+    # piece.
+    'mmap': 'module mmap',
+    '_read_outside_allocator': 'function',
+    '_cache_parts': 'function',
+    # The importers share a compact directory of the archive.
+    'bisect': 'module bisect',
+    '_ZIP_FIELDS': 'int',
+    '_ArchiveDirectory': 'class',
+    '_archive_directory': 'function',
+    '_compact_zip_directories': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""

@@ -281,6 +281,103 @@ class SharedRead(Scratch):
         self.assertEqual(steps[1:], expected)
 
 
+# Whether glibc's malloc still maps a block of PROBE bytes on its own once the
+# child has imported the script (whose import reads the cache file too), and
+# again after it wrote a cache file with a section of FILLER bytes, or read it.
+# Given back one mapped block of a few MiB, the allocator raises its mapping
+# and trim thresholds to that size for the rest of the process, and the
+# memory every later job frees stays resident; the cache file's few MiB must
+# not pass through it as one block.
+ALLOCATOR_AFTER_CACHE_FILE = """
+    import ctypes
+
+    class Usage(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_size_t) for name in ('arena', 'ordblks', 'smblks', 'hblks', 'hblkhd',
+                                                         'usmblks', 'fsmblks', 'uordblks', 'fordblks', 'keepcost')]
+
+    libc = ctypes.CDLL(None)
+    libc.mallinfo2.restype = Usage
+    libc.malloc.restype = ctypes.c_void_p
+    libc.malloc.argtypes = [ctypes.c_size_t]
+    libc.free.argtypes = [ctypes.c_void_p]
+
+    def mapped_alone(size):
+        # The block is kept: given back, it would raise the thresholds itself.
+        before = libc.mallinfo2().hblkhd
+        blocks.append(libc.malloc(size))
+        return libc.mallinfo2().hblkhd - before >= size
+
+    blocks = []
+
+    path, archive = Reelsift._cache_file(), Reelsift._archive_digest()
+    filler = os.urandom(FILLER) if STEP == 'write' else b''
+    before = mapped_alone(PROBE)
+    if STEP == 'write':
+        done = Reelsift._write_cache(path, archive, {'filler': filler})
+    else:
+        sections = Reelsift._read_cache(path, archive)
+        done = len(sections.get('filler', b'')) == FILLER
+        del sections
+    print(json.dumps({'before': before, 'done': done, 'after': mapped_alone(PROBE)}))
+"""
+
+
+class CacheFileBlocks(Scratch):
+    def test_reading_or_writing_the_file_leaves_the_allocator_as_it_was(self):
+        home = self.cache_home()
+        for step in ("write", "read"):
+            with self.subTest(step):
+                body = "STEP = %r\nFILLER = 8 << 20\nPROBE = 6 << 20\n" % step \
+                    + textwrap.dedent(ALLOCATOR_AFTER_CACHE_FILE)
+                self.assertEqual(run_child(body, home), {"before": True, "done": True, "after": True})
+
+
+# The directory of the library's archive that its importers hold, against the
+# archive's directory read afresh the standard way: shared by every importer
+# of the archive, the same entry for every name, no entry for names it lacks,
+# and the bytes it holds per entry.
+ZIP_DIRECTORY = """
+    import array, gc, zipimport
+    archive = sys.modules['ReelsiftDll'].__loader__.archive
+    importers = [finder for finder in sys.path_importer_cache.values() if isinstance(finder, zipimport.zipimporter)]
+    importers += [module.__loader__ for module in list(sys.modules.values())
+                  if isinstance(getattr(module, '__loader__', None), zipimport.zipimporter)]
+    importers = [importer for importer in importers if importer.archive == archive]
+    directory = importers[0]._files
+    fresh = zipimport._read_directory(archive)
+    different = [name for name, entry in fresh.items() if name not in directory or directory[name] != entry]
+    found = []
+    for name in ABSENT:
+        try:
+            found.append([name, name in directory, directory[name]])
+        except KeyError:
+            pass
+    held, seen, kinds = 0, set(), (str, int, tuple, dict, array.array, type(directory))
+    waiting = [directory]
+    while waiting:
+        item = waiting.pop()
+        if id(item) not in seen and isinstance(item, kinds):
+            seen.add(id(item))
+            held += sys.getsizeof(item)
+            waiting.extend(gc.get_referents(item))
+    print(json.dumps({'importers': len(importers), 'shared': all(i._files is directory for i in importers),
+                      'entries': len(fresh), 'different': different[:10], 'found': found,
+                      'bytes_per_entry': held // len(fresh)}))
+"""
+
+
+class ZipDirectory(Scratch):
+    def test_the_importers_share_one_compact_directory_of_the_same_entries(self):
+        absent = ["", "ReelsiftDll/nothing.py", "reelsift.py", "ReelsiftDll/__init__.py/", "ReelsiftDll\\__init__.py"]
+        result = run_child("ABSENT = %r\n" % absent + textwrap.dedent(ZIP_DIRECTORY), self.cache_home())
+        self.assertGreater(result["importers"], 2)
+        self.assertTrue(result["shared"])
+        self.assertGreater(result["entries"], 1000)
+        self.assertEqual(result["different"], [])
+        self.assertEqual(result["found"], [])
+        self.assertLess(result["bytes_per_entry"], 160)
+
+
 class CacheKey(Scratch):
     """The key that authenticates the cache file: made once, private, and
     neither taken from a folder others can write nor through a link."""
