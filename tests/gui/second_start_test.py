@@ -62,6 +62,14 @@ class SecondStart(unittest.TestCase):
     def start_again(self, *args):
         return subprocess.run([PROGRAM, *args], env=self.env, capture_output=True, text=True, timeout=RUN_TIMEOUT)
 
+    def answers(self):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            try:
+                s.connect(self.socket_path)
+                return True
+            except OSError:
+                return False
+
     def page_requests(self, path):
         with open(self.site["access_log"], encoding="utf-8", errors="replace") as f:
             return sum(1 for line in f if ('"GET %s ' % path) in line)
@@ -85,10 +93,12 @@ class SecondStart(unittest.TestCase):
         first = self.start_first()
         first.kill()
         first.wait(RUN_TIMEOUT)
-        before = os.stat(self.socket_path).st_ino
+        # The killed program's socket is left, answering nobody.
+        self.assertTrue(os.path.exists(self.socket_path))
+        self.assertFalse(self.answers())
         # The next start is the first again: it listens anew and stays.
         third = self.start_first()
-        wait_for(lambda: os.stat(self.socket_path).st_ino != before, START_TIMEOUT, "a new socket")
+        wait_for(self.answers, START_TIMEOUT, "the socket to answer")
         self.assertIsNone(third.poll())
         fourth = self.start_again()
         self.assertEqual(fourth.returncode, 0, fourth.stderr)

@@ -204,7 +204,9 @@ class WholeEngines(unittest.TestCase):
                 self.assertEqual(layout_faults(replaced), [])
                 self.assertEqual(replaced.read('Reelsift.pyc'), script)
                 self.assertNotIn('ReelsiftDll/extractor/stale.py', replaced.namelist())
-            self.assertEqual(sorted(os.listdir(folder)), ['libReelsiftlib.so', 'reelsift-engine.json'])
+            # Beside it the cache file made for the new engine.
+            self.assertEqual(sorted(os.listdir(folder)),
+                             ['libReelsiftlib.so', 'reelsift-engine.cache', 'reelsift-engine.json'])
             with open(os.path.join(folder, 'reelsift-engine.json'), encoding='utf-8') as f:
                 self.assertEqual(json.load(f), {'engine': 'yt-dlp', 'version': engine_version(ENGINE_DIR),
                                                 'source': os.path.abspath(ENGINE_DIR), 'kind': 'folder'})
