@@ -20,6 +20,7 @@ PROGRAM = os.environ.get("REELSIFT_GUI", "")
 SITE_DIR = os.environ.get("REELSIFT_TEST_SITE", "")
 START_TIMEOUT = 60
 RUN_TIMEOUT = 30
+SANITIZER_OPTIONS = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}
 
 
 def wait_for(test, timeout, what):
@@ -44,6 +45,8 @@ class SecondStart(unittest.TestCase):
         self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "QT_QPA_PLATFORM": "offscreen",
                     "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(home, "config"),
                     "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache")}
+        # A sanitizer build's options (and its list of known leaks) reach the program.
+        self.env.update({name: value for name, value in os.environ.items() if name in SANITIZER_OPTIONS})
         self.running = []
 
     def tearDown(self):
