@@ -169,17 +169,17 @@ def _read_outside_allocator(f, size):
     return view[:got].toreadonly()
 
 
-def _read_cache(path, archive):
+def _open_without_waiting(path):
     # Opened without waiting (a pipe at the file's place would block the
-    # open for good) and without following a link; only a regular file of a
-    # sane size is read.
+    # open for good) and without following a link.
+    return open(os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC), 'rb')
+
+
+def _read_cache(path, archive):
+    # Only a regular file of a sane size is read.
     try:
-        handle = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
-    except OSError:
-        return {}
-    try:
-        with open(handle, 'rb') as f:
-            status = os.fstat(handle)
+        with _open_without_waiting(path) as f:
+            status = os.fstat(f.fileno())
             if not stat.S_ISREG(status.st_mode) or status.st_size > _CACHE_MAX_BYTES:
                 return {}
             identity = (path, archive, status.st_dev, status.st_ino, status.st_size,

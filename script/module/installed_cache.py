@@ -71,18 +71,14 @@ def _read_installed_cache(archive):
     if not path or not archive:
         return {}
     try:
-        handle = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
-    except OSError:
-        return {}
-    try:
-        with open(handle, 'rb') as f:
-            status = os.fstat(handle)
+        with _open_without_waiting(path) as f:
+            status = os.fstat(f.fileno())
             if not _installed_file_trusted(status):
                 return {}
             identity = (path, archive, status.st_dev, status.st_ino, status.st_size,
                         status.st_mtime_ns, status.st_ctime_ns)
             if identity not in _installed_reads:
-                data = f.read(_CACHE_MAX_BYTES + 1)
+                data = _read_outside_allocator(f, status.st_size)
                 _installed_reads.clear()
                 _installed_reads[identity] = _installed_sections_in(data, archive) \
                     if len(data) <= _CACHE_MAX_BYTES else {}

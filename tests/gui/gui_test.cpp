@@ -330,6 +330,22 @@ bool resetPeakMemory()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// A page at `path` of `count` videos, each with a poster of its own that
+// answers `jpeg`, for a PageServer.
+QHash<QByteArray, QByteArray> postersPage(const QByteArray &path, const QString &title, int count,
+                                          const QByteArray &jpeg)
+{
+    QHash<QByteArray, QByteArray> answers;
+    QList<QPair<QString, QString>> videos;
+    for (int n = 0; n < count; ++n) {
+        const QString poster = QStringLiteral("/pictures/%1.jpg").arg(n);
+        answers.insert(poster.toUtf8(), PageServer::answer("200 OK", "image/jpeg", jpeg));
+        videos.append({QStringLiteral("/media/%1.mp4").arg(n), poster});
+    }
+    answers.insert(path, PageServer::answer("200 OK", "text/html; charset=utf-8", videoPage(title, videos)));
+    return answers;
+}
+
 int iconsShown(const QListWidget *videos)
 {
     int shown = 0;
@@ -1837,15 +1853,8 @@ private Q_SLOTS:
         constexpr int kSide = 4096;
         const QByteArray jpeg = plainJpeg(kSide, kSide);
         QVERIFY(!jpeg.isEmpty() && jpeg.size() < 1024 * 1024);
-        QHash<QByteArray, QByteArray> answers;
-        QList<QPair<QString, QString>> videos;
-        for (int n = 0; n < kVideos; ++n) {
-            const QString poster = QStringLiteral("/pictures/%1.jpg").arg(n);
-            answers.insert(poster.toUtf8(), PageServer::answer("200 OK", "image/jpeg", jpeg));
-            videos.append({QStringLiteral("/media/%1.mp4").arg(n), poster});
-        }
-        answers.insert("/many.html", PageServer::answer("200 OK", "text/html; charset=utf-8",
-                                                        videoPage(QStringLiteral("Many pictures"), videos)));
+        const QHash<QByteArray, QByteArray> answers =
+            postersPage("/many.html", QStringLiteral("Many pictures"), kVideos, jpeg);
         PageServer server(answers);
         auto *list = child<QListWidget>("videos");
         const QSize box = list->iconSize();
@@ -1913,16 +1922,8 @@ private Q_SLOTS:
     {
         constexpr int kVideos = 2000;
         const QByteArray jpeg = plainJpeg(160, 90);
-        QHash<QByteArray, QByteArray> answers;
-        QList<QPair<QString, QString>> videos;
-        for (int n = 0; n < kVideos; ++n) {
-            const QString poster = QStringLiteral("/pictures/%1.jpg").arg(n);
-            answers.insert(poster.toUtf8(), PageServer::answer("200 OK", "image/jpeg", jpeg));
-            videos.append({QStringLiteral("/media/%1.mp4").arg(n), poster});
-        }
         const QString longTitle = QStringLiteral("A long title ").repeated(40);
-        answers.insert("/long.html",
-                       PageServer::answer("200 OK", "text/html; charset=utf-8", videoPage(longTitle, videos)));
+        const QHash<QByteArray, QByteArray> answers = postersPage("/long.html", longTitle, kVideos, jpeg);
         PageServer server(answers);
         auto *list = child<QListWidget>("videos");
         int turnsWhileComing = 0;

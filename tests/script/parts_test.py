@@ -208,6 +208,7 @@ CHANGES = {
     # piece.
     'mmap': 'module mmap',
     '_read_outside_allocator': 'function',
+    '_open_without_waiting': 'function',
     '_cache_parts': 'function',
     # The importers share a compact directory of the archive.
     'bisect': 'module bisect',
