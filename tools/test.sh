@@ -3,7 +3,8 @@
 # concurrency tests under ThreadSanitizer, the library's suite under Address-
 # and UndefinedBehaviorSanitizer, the whole suite on the normal build, and last
 # the parser, download, engine and host tests on two more builds whose archives
-# hold older engines: the release's backports engine and the release's own.
+# hold older engines (the release's backports engine and the release's own),
+# side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step_prefix=test
@@ -39,6 +40,26 @@ step_shown "AddressSanitizer" ctest --test-dir build-asan -LE host -j "$jobs" --
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 step_shown "the whole suite" ctest --test-dir build -j "$jobs" --output-on-failure
-for tree in build-backports build-release; do
-    step_shown "the engine of $tree" ctest --test-dir "$tree" -L 'parser|download|engine|host' -j "$jobs" --output-on-failure
-done
+
+# The two older engines' suites run side by side: their tests mostly wait on
+# servers and child processes. Each one's output is shown whole once both end.
+engine_suites() {
+    local tree status=0
+    local -A pid
+    for tree in "$@"; do
+        ctest --test-dir "$tree" -L 'parser|download|engine|host' -j "$jobs" --output-on-failure \
+            >"$tree/engine-suite.log" 2>&1 &
+        pid[$tree]=$!
+    done
+    for tree in "$@"; do
+        if wait "${pid[$tree]}"; then
+            echo "the engine of $tree: ok"
+        else
+            echo "the engine of $tree: FAILED"
+            status=1
+        fi
+        cat "$tree/engine-suite.log"
+    done
+    return "$status"
+}
+step_shown "the engines of build-backports and build-release" engine_suites build-backports build-release

@@ -11,6 +11,7 @@ server of this test on 127.0.0.1; the children refuse every connection to
 any other address.
 """
 
+import concurrent.futures
 import functools
 import http.server
 import json
@@ -236,8 +237,11 @@ class SameDocuments(Scratch):
 
         with_home = self.cache_home("with-index")
         self.built_index(with_home)
-        with_index = run_child(DOCUMENTS, with_home, env)
-        without_index = run_child(DOCUMENTS, self.cache_home("without-index"), env)
+        # The two processes share nothing but the pages' servers.
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            with_run = pool.submit(run_child, DOCUMENTS, with_home, env)
+            without_run = pool.submit(run_child, DOCUMENTS, self.cache_home("without-index"), env)
+            with_index, without_index = with_run.result(), without_run.result()
 
         self.assertGreater(with_index["state"]["skipped"], 1000, "the index was used")
         # The pages after the first were searched walking only what may find.
