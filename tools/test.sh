@@ -16,14 +16,26 @@ REELSIFT_TARGETS="worker_test log_concurrency_test" tools/setup.sh build-tsan -D
 tools/setup.sh build-asan -DREELSIFT_SANITIZE=address,undefined
 REELSIFT_TARGETS=documentreader_fuzzer tools/setup.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DREELSIFT_BUILD_FUZZERS=ON -DREELSIFT_BUILD_TESTS=OFF -DREELSIFT_SANITIZE=address,undefined
-step_shown "fuzzer, 60 s" tests/fuzz/run-fuzzer.sh build-fuzz 60
+# The fuzzer's minute runs while the next two trees build, on one of the cores.
+tests/fuzz/run-fuzzer.sh build-fuzz 60 >build-fuzz/fuzzer.log 2>&1 &
+fuzzer=$!
 # The engines of the release's backports suite and of the release itself, which
-# a user may pack instead of the newest.
+# a user may pack instead of the newest; their trees build only what the engine
+# suites run.
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 backports_engine=$(tools/fetch-engine.sh --suite "$codename-backports")
 release_engine=$(tools/fetch-engine.sh --suite "$codename")
-tools/setup.sh build-backports -DREELSIFT_ENGINE_DIR="$backports_engine"
-tools/setup.sh build-release -DREELSIFT_ENGINE_DIR="$release_engine"
+REELSIFT_TARGETS=reelsift_engine_suite tools/setup.sh build-backports -DREELSIFT_ENGINE_DIR="$backports_engine"
+REELSIFT_TARGETS=reelsift_engine_suite tools/setup.sh build-release -DREELSIFT_ENGINE_DIR="$release_engine"
+
+# What a command started with & printed, once it has ended; its status.
+shown_when_done() {
+    local pid=$1 log=$2 status=0
+    wait "$pid" || status=$?
+    cat "$log"
+    return "$status"
+}
+step_shown "fuzzer, 60 s" shown_when_done "$fuzzer" build-fuzz/fuzzer.log
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
 step_shown "ThreadSanitizer" ctest --test-dir build-tsan -L concurrency -j "$jobs" --output-on-failure
@@ -52,13 +64,8 @@ engine_suites() {
         pid[$tree]=$!
     done
     for tree in "$@"; do
-        if wait "${pid[$tree]}"; then
-            echo "the engine of $tree: ok"
-        else
-            echo "the engine of $tree: FAILED"
-            status=1
-        fi
-        cat "$tree/engine-suite.log"
+        echo "---- the engine of $tree"
+        shown_when_done "${pid[$tree]}" "$tree/engine-suite.log" || status=$?
     done
     return "$status"
 }

@@ -76,6 +76,7 @@
 namespace {
 
 constexpr int kFindTimeoutMs = 120000;
+constexpr int kLongFindTimeoutMs = 400000;
 constexpr int kDownloadTimeoutMs = 180000;
 
 QJsonObject site()
@@ -409,7 +410,7 @@ private:
     }
 
     // Types the address and presses Enter, as a user does, and waits for the answer.
-    bool findAt(const QString &url)
+    bool findAt(const QString &url, int timeoutMs = kFindTimeoutMs)
     {
         QSignalSpy found(m_window.get(), &MainWindow::findFinished);
         auto *address = child<QLineEdit>("address");
@@ -417,7 +418,7 @@ private:
         QTest::keyClicks(address, url);
         QTest::keyClick(address, Qt::Key_Return);
         // A find that cannot start ends at once.
-        return !found.isEmpty() || found.wait(kFindTimeoutMs);
+        return !found.isEmpty() || found.wait(timeoutMs);
     }
 
     QString message() const { return child<QLabel>("message")->text(); }
@@ -1933,7 +1934,9 @@ private Q_SLOTS:
                 ++turnsWhileComing;
         });
         ticker.start(10);
-        QVERIFY(findAt(server.url(QStringLiteral("/long.html"))));
+        // The engine's own parse of 2,000 entries takes 20 s on a quiet machine, and
+        // many times that under the sanitizers with other tests running.
+        QVERIFY(findAt(server.url(QStringLiteral("/long.html")), kLongFindTimeoutMs));
         QCOMPARE(list->count(), kVideos);
         QCOMPARE(message(), QStringLiteral("%1 video(s) found").arg(kVideos));
         int picturesToCome = 0;
