@@ -35,21 +35,64 @@ def _share_request_handler_contexts():
 
     def _make_sslcontext(self, legacy_ssl_support=None, **kwargs):
         client = getattr(self, '_client_cert', None)
-        key = None
+        key = options = None
         if not client and not kwargs:
             legacy = legacy_ssl_support if legacy_ssl_support is not None else getattr(self, 'legacy_ssl_support', None)
-            key = _tls_context_key('handler', type(self), bool(getattr(self, 'verify', True)), bool(legacy),
-                                   bool(getattr(self, 'prefer_system_certs', False)))
+            options = (bool(getattr(self, 'verify', True)), bool(legacy),
+                       bool(getattr(self, 'prefer_system_certs', False)))
+            key = _tls_context_key('handler', type(self), *options)
         context = _tls_contexts.get(key) if key is not None else None
+        if context is None and options is not None:
+            context = _tls_context_built_ahead(_tls_context_key('handler', *options))
         if context is None:
             context = build(self, legacy_ssl_support=legacy_ssl_support, **kwargs)
-            if key is not None and isinstance(context, ssl.SSLContext):
-                _tls_contexts[key] = context
+        if key is not None and isinstance(context, ssl.SSLContext):
+            _tls_contexts[key] = context
         return context
 
     _make_sslcontext._reelsift_shared = True
     RequestHandler._make_sslcontext = _make_sslcontext
+    _build_tls_context_ahead(build.__globals__.get('make_ssl_context'))
     return True
+
+
+# The first request of a process would load the CA bundle on the job's
+# thread: some 50 ms of OpenSSL's work, which it does without holding the
+# interpreter lock. A thread started with the script builds the context of
+# the default options (verification on, no legacy renegotiation, the bundle
+# the engine prefers) with the engine's own function while the job's thread
+# goes on making the engine object and asking for the page. A request with
+# those options takes it, waiting for the thread if it has not finished; any
+# other set of options, or a failed build, builds its own as before.
+_tls_ahead = {}                     # key of the options: (event set when built, [context])
+
+
+def _build_tls_context_ahead(make_ssl_context):
+    if not callable(make_ssl_context):
+        return
+    done, box = threading.Event(), []
+
+    def build():
+        try:
+            box.append(make_ssl_context(verify=True, legacy_support=False, use_certifi=True))
+        except BaseException:
+            pass
+        finally:
+            done.set()
+
+    _tls_ahead[_tls_context_key('handler', True, False, False)] = (done, box)
+    # Not a daemon: the interpreter's shutdown waits the few milliseconds it
+    # may have left instead of tearing the interpreter down under it.
+    threading.Thread(target=build, name='reelsift-tls-ahead').start()
+
+
+def _tls_context_built_ahead(key):
+    ahead = _tls_ahead.pop(key, None)
+    if ahead is None:
+        return None
+    done, box = ahead
+    done.wait()
+    return box[0] if box and isinstance(box[0], ssl.SSLContext) else None
 
 
 def _share_opener_contexts():

@@ -15,7 +15,19 @@ def _warm_up():
                     if ie not in _embed_skipped and ie not in _embed_pattern_only:
                         getattr(ie, 'real_class', None)
                 _build_embed_index_if_paid()
+            _read_an_http_date()
         _first_parse_done = True
         return "true"
     except BaseException:
         return traceback.format_exc()
+
+
+def _read_an_http_date():
+    # Most answers carry a Last-Modified header, which the generic extractor
+    # reads with the engine's date parser. That tries its formats one by one,
+    # and each format's first use compiles a pattern: some 40 ms on the first
+    # page of a process. Reading such a date here compiles them ahead, and the
+    # cache file (the installed one too) keeps them for the next process.
+    read = getattr(sys.modules.get('ReelsiftDll.utils'), 'unified_timestamp', None)
+    if callable(read):
+        read('Thu, 01 Jan 1970 00:00:00 GMT')

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """The cache file installed beside the library: a fresh user's first job
-takes its URL patterns from it instead of compiling them, and the programs'
-answers instead of starting them; an installed file that is not the
+takes its URL patterns from it instead of compiling them, the programs'
+answers instead of starting them, and the patterns a first parse of a page
+compiles; an installed file that is not the
 library's own (changed, of another archive, writable by others, reached
 through a link, another user's, something else at its place) is left
 unread, with the patterns compiled as without it and the same as those.
 
     REELSIFT_LIBRARY=.../libReelsiftlib.so REELSIFT_INSTALLED_CACHE=.../reelsift-engine.cache \\
-        installedcache_test.py [-v] [GROUP]
+        REELSIFT_TEST_SITE=DIR installedcache_test.py [-v] [GROUP]
 """
 
 import json
@@ -58,6 +59,20 @@ import ReelsiftDll
 from ReelsiftDll.postprocessor.ffmpeg import FFmpegPostProcessor
 FFmpegPostProcessor.get_versions_and_features(ReelsiftDll.YoutubeDL({'quiet': True}))
 print(json.dumps({'started': sorted(set(started))}))
+"""
+
+# How many patterns the regular expression module compiled while a first
+# parser job read the page sys.argv[1], and the document it gave.
+FIRST_PARSE = """
+from re import _compiler
+compiled = []
+compile_pattern = _compiler.compile
+def counted(pattern, flags=0):
+    compiled.append(pattern)
+    return compile_pattern(pattern, flags)
+_compiler.compile = counted
+text = Reelsift.SniffingURL(sys.argv[1])
+print(json.dumps({'compiled': len(compiled), 'document': json.loads(text) if text.startswith('{') else text}))
 """
 
 # Writes the installed file of the built one's sections, in the form of
@@ -145,6 +160,34 @@ class FreshUser(InstalledCacheTestCase):
         shutil.copyfile(self.built, self.installed)
         os.chmod(self.installed, 0o644)
         self.assertEqual(self.child(FIRST_PROGRAMS, preamble=WATCHED_PREAMBLE)["started"], [])
+
+
+def without_varying_fields(document):
+    """The document without what differs from run to run: the engine's
+    randomly chosen User-Agent and the time of the parse."""
+    if isinstance(document, dict):
+        return {k: without_varying_fields(v) for k, v in document.items() if k not in ("User-Agent", "epoch")}
+    if isinstance(document, list):
+        return [without_varying_fields(v) for v in document]
+    return document
+
+
+class FirstParses(InstalledCacheTestCase):
+    def test_a_fresh_users_first_parse_compiles_next_to_nothing_and_reads_the_same(self):
+        with open(os.path.join(os.environ.get("REELSIFT_TEST_SITE", ""), "site.json"), encoding="utf-8") as f:
+            site = json.load(f)
+        for key in ("html5", "hls"):
+            with self.subTest(key):
+                url = site["base"] + site[key]
+                self.place(lambda: None)
+                without = self.child(FIRST_PARSE, argv=[url])
+                self.place(lambda: shutil.copyfile(self.built, self.installed))
+                os.chmod(self.installed, 0o644)
+                first = self.child(FIRST_PARSE, argv=[url])
+                self.assertGreater(without["compiled"], 40, "without the installed file the parse compiles")
+                self.assertLess(first["compiled"], 10, "patterns a fresh user's first parse compiled")
+                self.assertIsInstance(first["document"], dict, first["document"])
+                self.assertEqual(without_varying_fields(first["document"]), without_varying_fields(without["document"]))
 
 
 class NotTheLibrarysOwn(InstalledCacheTestCase):

@@ -216,6 +216,12 @@ CHANGES = {
     '_ArchiveDirectory': 'class',
     '_archive_directory': 'function',
     '_compact_zip_directories': 'function',
+    # The first TLS context is built on a thread of its own, and the warm-up
+    # reads an HTTP date.
+    '_tls_ahead': 'dict',
+    '_build_tls_context_ahead': 'function',
+    '_tls_context_built_ahead': 'function',
+    '_read_an_http_date': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""

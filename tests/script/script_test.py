@@ -510,7 +510,8 @@ TLS_SERVER = """
 
     outcomes = [(name, {'secure': secure_job, 'insecure': insecure_job}[name]()) for name in ORDER]
     server.shutdown()
-    print(json.dumps({'outcomes': outcomes, 'contexts': len(Reelsift._tls_contexts)}))
+    print(json.dumps({'outcomes': outcomes, 'contexts': len(Reelsift._tls_contexts),
+                      'ahead_left': len(Reelsift._tls_ahead)}))
 """
 
 
@@ -535,8 +536,10 @@ class TlsContexts(Scratch):
                 result = run_child(body, self.cache_home(), {"TEST_CERT": self.cert, "TEST_KEY": self.key})
                 expected = [[job, "verify-failed" if job == "secure" else "ok"] for job in order]
                 self.assertEqual(result["outcomes"], expected)
-                # One context per set of options, however many jobs ran.
+                # One context per set of options, however many jobs ran; the
+                # secure jobs' one is the context built ahead at the start.
                 self.assertEqual(result["contexts"], len(set(order)))
+                self.assertEqual(result["ahead_left"], 0)
 
 
 if __name__ == "__main__":
