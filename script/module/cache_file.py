@@ -39,8 +39,9 @@ def _interpreter_key():
 def _archive_path():
     # The file the script and the engine are imported from, as its zip
     # importer names it; also while the engine's package imports, before its
-    # name is bound here.
-    return getattr(getattr(sys.modules.get('ReelsiftDll'), '__loader__', None), 'archive', None)
+    # name is bound here, and before that from the script's own importer.
+    loader = getattr(sys.modules.get('ReelsiftDll'), '__loader__', None) or globals().get('__loader__')
+    return getattr(loader, 'archive', None)
 
 
 def _archive_digest():

@@ -5,9 +5,8 @@ def _save_caches():
     file lacked and this process learnt, in one write. Never raises."""
     try:
         updates = {}                    # (archive, path): {section: payload}
-        regex = _regex_section_to_save()
-        if regex is not None:
-            updates.setdefault(regex[:2], {})[_REGEX_SECTION] = regex[2]
+        for archive, path, section, payload in _regex_sections_to_save():
+            updates.setdefault((archive, path), {})[section] = payload
         answers = _answers_to_save()
         if answers is not None:
             updates.setdefault(answers[:2], {})[_ANSWER_SECTION] = marshal.dumps(answers[2])

@@ -11,3 +11,4 @@ with _collections_paused():
         from ReelsiftDll.extractor.common import UnsupportedURLIE as _UnsupportedURLIE
     except ImportError:
         _gen_extractor_classes = None
+_note_regex_keys_of_the_import()

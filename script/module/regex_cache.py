@@ -1,15 +1,21 @@
 # --- The other patterns of a first parser job --------------------------------
 #
-# Beside the URL patterns, the first parser job compiles a few hundred more
-# (the extractors' embed patterns, module-level ones) through the regular
-# expression module, which keeps them in its own bounded cache. Those that
-# the module's cache holds when the interpreter shuts down are kept in a
-# section of the cache file, and put back into the module's cache before the
-# next process's first job: each under the same pattern text and flags it
+# Beside the URL patterns, a first parser job compiles a few hundred more
+# through the regular expression module, which keeps them in its own bounded
+# cache: some 130 while the engine's modules import, the rest (the
+# extractors' embed patterns, the date formats, the format selector's) while
+# the job runs. The cache file keeps each set in a section of its own, made
+# by the first process that lacked it: the import's set, noted right after
+# the import and put into the module's cache just before it, and the set the
+# module's cache holds when the interpreter shuts down, put back before the
+# first job. Each pattern is stored under the pattern text and flags it
 # would have been compiled for.
 
 _REGEX_SECTION = 'regex-module'
-_regex_section_state = None
+_IMPORT_REGEX_SECTION = 'regex-engine-import'
+_regex_section_state = None         # (archive, path) when the file lacked the job's set
+_import_regex_state = None          # (archive, path) when the file lacked the import's set
+_import_regex_keys = ()             # the import's set, noted after it
 
 
 def _regex_cache_supported():
@@ -17,15 +23,11 @@ def _regex_cache_supported():
             and isinstance(getattr(re, '_MAXCACHE', None), int))
 
 
-def _prime_regex_cache(payload, archive, path):
-    global _regex_section_state
-    if not _regex_cache_supported():
-        return
+def _fill_regex_cache(payload):
+    # Puts the stored patterns into the module's cache while it has room;
+    # false when there were none to put or they could not be read.
     if not payload:
-        # Written at shutdown, when the module's cache holds what this
-        # process needed.
-        _regex_section_state = (archive, path) if archive and path else None
-        return
+        return False
     try:
         stored = marshal.loads(payload)
         for (text, flags), parts in stored.items():
@@ -34,8 +36,33 @@ def _prime_regex_cache(payload, archive, path):
             key = (str, text, flags)
             if key not in re._cache:
                 re._cache[key] = _pattern_from_parts(text, parts)
+        return True
     except Exception:
+        return False
+
+
+def _prime_regex_cache(payload, archive, path):
+    global _regex_section_state
+    if _regex_cache_supported() and not _fill_regex_cache(payload):
+        # Written at shutdown, when the module's cache holds what this
+        # process needed.
         _regex_section_state = (archive, path) if archive and path else None
+
+
+def _prime_regex_cache_for_the_import():
+    global _import_regex_state
+    if not _regex_cache_supported():
+        return
+    archive, path = _archive_digest(), _cache_file()
+    sections = _read_caches(path, archive) if archive else {}
+    if not _fill_regex_cache(sections.get(_IMPORT_REGEX_SECTION)):
+        _import_regex_state = (archive, path) if archive and path else None
+
+
+def _note_regex_keys_of_the_import():
+    global _import_regex_keys
+    if _import_regex_state is not None:
+        _import_regex_keys = tuple(_cacheable_regex_keys())
 
 
 def _cacheable_regex_keys():
@@ -49,18 +76,31 @@ def _cacheable_regex_keys():
     return keys
 
 
-def _regex_section_to_save():
-    # (archive, path, payload) of the patterns the module's cache holds now,
-    # when the cache file lacked them; None otherwise. Called once, at
-    # shutdown.
-    global _regex_section_state
-    state, _regex_section_state = _regex_section_state, None
-    if state is None or not _regex_cache_supported():
-        return None
+def _regex_payload(keys):
     stored = {}
-    for text, flags in _cacheable_regex_keys():
+    for text, flags in keys:
         try:
             stored[(text, flags)] = _pattern_parts(text, flags)
         except Exception:
             pass
-    return state + (marshal.dumps(stored),) if stored else None
+    return marshal.dumps(stored) if stored else None
+
+
+def _regex_sections_to_save():
+    # [(archive, path, section, payload)] of the sets the cache file lacked.
+    # Called once, at shutdown.
+    global _regex_section_state, _import_regex_state
+    states = [(_import_regex_state, _IMPORT_REGEX_SECTION, _import_regex_keys),
+              (_regex_section_state, _REGEX_SECTION, None)]
+    _regex_section_state = _import_regex_state = None
+    saved = []
+    for state, section, keys in states:
+        if state is None or not _regex_cache_supported():
+            continue
+        payload = _regex_payload(_cacheable_regex_keys() if keys is None else keys)
+        if payload:
+            saved.append(state + (section, payload))
+    return saved
+
+
+_prime_regex_cache_for_the_import()

@@ -187,7 +187,6 @@ CHANGES = {
     '_answer_interpreter_questions': 'function',
     '_answered_version_probe': 'function',
     '_answer_engine_version_probes': 'function',
-    '_regex_section_to_save': 'function',
     '_shared_cache_read': 'dict',
     '_cache_reads_shared': 'bool',
     '_stop_sharing_cache_reads': 'function',
@@ -222,6 +221,16 @@ CHANGES = {
     '_build_tls_context_ahead': 'function',
     '_tls_context_built_ahead': 'function',
     '_read_an_http_date': 'function',
+    # The patterns the engine's import compiles are kept in a section of
+    # their own, put into the module's cache before that import.
+    '_IMPORT_REGEX_SECTION': 'str',
+    '_import_regex_state': 'tuple',
+    '_import_regex_keys': 'tuple',
+    '_fill_regex_cache': 'function',
+    '_prime_regex_cache_for_the_import': 'function',
+    '_note_regex_keys_of_the_import': 'function',
+    '_regex_payload': 'function',
+    '_regex_sections_to_save': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
