@@ -61,9 +61,10 @@ FFmpegPostProcessor.get_versions_and_features(ReelsiftDll.YoutubeDL({'quiet': Tr
 print(json.dumps({'started': sorted(set(started))}))
 """
 
-# How many patterns the regular expression module compiled while a first
-# parser job read the page sys.argv[1], and the document it gave.
-FIRST_PARSE = """
+# How many patterns the regular expression module compiled while the script
+# and engine imported, then while a first parser job read the page
+# sys.argv[1], and the document it gave.
+COUNTING_PREAMBLE = """
 from re import _compiler
 compiled = []
 compile_pattern = _compiler.compile
@@ -71,8 +72,12 @@ def counted(pattern, flags=0):
     compiled.append(pattern)
     return compile_pattern(pattern, flags)
 _compiler.compile = counted
+""" + PREAMBLE
+FIRST_PARSE = """
+at_import = len(compiled)
 text = Reelsift.SniffingURL(sys.argv[1])
-print(json.dumps({'compiled': len(compiled), 'document': json.loads(text) if text.startswith('{') else text}))
+print(json.dumps({'at_import': at_import, 'compiled': len(compiled) - at_import,
+                  'document': json.loads(text) if text.startswith('{') else text}))
 """
 
 # Writes the installed file of the built one's sections, in the form of
@@ -173,17 +178,19 @@ def without_varying_fields(document):
 
 
 class FirstParses(InstalledCacheTestCase):
-    def test_a_fresh_users_first_parse_compiles_next_to_nothing_and_reads_the_same(self):
+    def test_a_fresh_users_first_import_and_parse_compile_next_to_nothing_and_read_the_same(self):
         with open(os.path.join(os.environ.get("REELSIFT_TEST_SITE", ""), "site.json"), encoding="utf-8") as f:
             site = json.load(f)
         for key in ("html5", "hls"):
             with self.subTest(key):
                 url = site["base"] + site[key]
                 self.place(lambda: None)
-                without = self.child(FIRST_PARSE, argv=[url])
+                without = self.child(FIRST_PARSE, argv=[url], preamble=COUNTING_PREAMBLE)
                 self.place(lambda: shutil.copyfile(self.built, self.installed))
                 os.chmod(self.installed, 0o644)
-                first = self.child(FIRST_PARSE, argv=[url])
+                first = self.child(FIRST_PARSE, argv=[url], preamble=COUNTING_PREAMBLE)
+                self.assertGreater(without["at_import"], 100, "without the installed file the import compiles")
+                self.assertLess(first["at_import"], 50, "patterns the import compiled for a fresh user")
                 self.assertGreater(without["compiled"], 40, "without the installed file the parse compiles")
                 self.assertLess(first["compiled"], 10, "patterns a fresh user's first parse compiled")
                 self.assertIsInstance(first["document"], dict, first["document"])
