@@ -79,6 +79,15 @@ def _give_url_patterns(classes, compiled):
             ie._VALID_URL_RE = compiled[value]
 
 
+_installed_sections_copied = []     # [(archive, path, {section: payload})] for the user's file
+
+
+def _installed_sections_to_copy():
+    copied = list(_installed_sections_copied)
+    _installed_sections_copied.clear()
+    return copied
+
+
 def _prepare_url_patterns():
     global _url_patterns_ready
     if _url_patterns_ready or _gen_extractor_classes is None:
@@ -98,7 +107,12 @@ def _prepare_url_patterns():
     _prime_regex_cache(sections.get(_REGEX_SECTION), archive, path)
     # The user's file gets the patterns too when it lacks them (none yet, or
     # one that failed its check): the installed file may be gone next time.
-    if (lacked or _PATTERN_SECTION not in own) and archive and path:
+    # When all came from the installed file, its sections are copied at
+    # shutdown, off the first job's way.
+    if not lacked and _PATTERN_SECTION not in own and archive and path:
+        copied = {name: payload for name, payload in sections.items() if name not in own}
+        _installed_sections_copied[:] = [(archive, path, copied)]
+    elif (lacked or _PATTERN_SECTION not in own) and archive and path:
         stored = {}
         if sections.get(_PATTERN_SECTION):
             try:

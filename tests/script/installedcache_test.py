@@ -159,6 +159,19 @@ class FreshUser(InstalledCacheTestCase):
         self.assertEqual(first["given"], without["given"])
 
 
+    def test_the_users_file_gets_the_installed_sections_at_shutdown(self):
+        # The installed file may be gone by the user's next process.
+        shutil.copyfile(self.built, self.installed)
+        os.chmod(self.installed, 0o644)
+        home = self.cache_home("kept")
+        library = {"REELSIFT_LIBRARY": self.library}
+        first = scriptchild.run_child(PREAMBLE, FIRST_JOB + "assert Reelsift._save_caches() == 'true'\n", home, library)
+        self.assertEqual(first["compiled"], 0)
+        os.unlink(self.installed)
+        later = scriptchild.run_child(PREAMBLE, FIRST_JOB, home, library)
+        self.assertEqual(later["compiled"], 0, "the user's file lacked the patterns")
+        self.assertEqual(later["given"], first["given"])
+
     def test_first_job_starts_no_program(self):
         without = self.child(FIRST_PROGRAMS, preamble=WATCHED_PREAMBLE)
         self.assertIn("ffmpeg", without["started"], "without the installed file the engine asks ffmpeg")

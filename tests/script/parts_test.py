@@ -231,6 +231,9 @@ CHANGES = {
     '_note_regex_keys_of_the_import': 'function',
     '_regex_payload': 'function',
     '_regex_sections_to_save': 'function',
+    # A fresh user's file gets the installed file's sections at shutdown.
+    '_installed_sections_copied': 'list',
+    '_installed_sections_to_copy': 'function',
 }
 
 PREAMBLE = textwrap.dedent("""
