@@ -47,8 +47,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppress
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 # The command-line host's tests drive the same library code through a
 # separate program and are the slowest under the sanitizers; they run on the
-# normal build below.
-step_shown "AddressSanitizer" ctest --test-dir build-asan -LE host -j "$jobs" --output-on-failure
+# normal build below, as do the script's and the archive builder's, which run
+# Python alone on an archive the same as the normal build's.
+step_shown "AddressSanitizer" ctest --test-dir build-asan -LE 'host|script|engine' -j "$jobs" --output-on-failure
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 step_shown "the whole suite" ctest --test-dir build -j "$jobs" --output-on-failure

@@ -306,7 +306,9 @@ class Version(EngineTestCase):
                 self.assertIn(message, result.stderr)
 
 
-class Install(EngineTestCase):
+class Installing(EngineTestCase):
+    """Tests that install the machine's other engine."""
+
     def setUp(self):
         super().setUp()
         if not self.other_dir:
@@ -315,6 +317,8 @@ class Install(EngineTestCase):
     def install(self, source):
         return self.run_program("engine", "install", source)
 
+
+class InstallEachKind(Installing):
     def test_other_engine_and_back_from_each_kind_of_source(self):
         wheel = os.path.join(self.work, "yt_dlp-%s-py3-none-any.whl" % self.packed)
         make_wheel(self.packed_dir, wheel)
@@ -349,6 +353,9 @@ class Install(EngineTestCase):
                 self.assertInstalledCacheServes()
                 self.assertJobsRunWith(version)
 
+
+
+class Install(Installing):
     def test_a_record_that_cannot_be_written_leaves_the_install_done(self):
         record = os.path.join(self.folder, RECORD)
         os.unlink(record)
