@@ -25,7 +25,7 @@ def _warm_up():
 def _read_an_http_date():
     # Most answers carry a Last-Modified header, which the generic extractor
     # reads with the engine's date parser. That tries its formats one by one,
-    # and each format's first use compiles a pattern: some 40 ms on the first
+    # and each format's first use compiles a pattern: some 20 ms on the first
     # page of a process. Reading such a date here compiles them ahead, and the
     # cache file (the installed one too) keeps them for the next process.
     read = getattr(sys.modules.get('ReelsiftDll.utils'), 'unified_timestamp', None)
