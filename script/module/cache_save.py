@@ -7,9 +7,11 @@ def _save_caches():
         updates = {}                    # (archive, path): {section: payload}
         for archive, path, section, payload in _regex_sections_to_save():
             updates.setdefault((archive, path), {})[section] = payload
-        for archive, path, copied in _installed_sections_to_copy():
-            for section, payload in copied.items():
-                updates.setdefault((archive, path), {}).setdefault(section, payload)
+        copied = _installed_sections_to_copy()
+        if copied is not None:
+            # What this process learnt comes before the installed file's.
+            for section, payload in copied[2].items():
+                updates.setdefault(copied[:2], {}).setdefault(section, payload)
         answers = _answers_to_save()
         if answers is not None:
             updates.setdefault(answers[:2], {})[_ANSWER_SECTION] = marshal.dumps(answers[2])

@@ -79,17 +79,18 @@ def _give_url_patterns(classes, compiled):
             ie._VALID_URL_RE = compiled[value]
 
 
-_installed_sections_copied = []     # [(archive, path, {section: payload})] for the user's file
+_installed_sections_copied = None   # (archive, path, {section: payload}) for the user's file
 
 
 def _installed_sections_to_copy():
-    copied = list(_installed_sections_copied)
-    _installed_sections_copied.clear()
+    # Called once, at shutdown.
+    global _installed_sections_copied
+    copied, _installed_sections_copied = _installed_sections_copied, None
     return copied
 
 
 def _prepare_url_patterns():
-    global _url_patterns_ready
+    global _url_patterns_ready, _installed_sections_copied
     if _url_patterns_ready or _gen_extractor_classes is None:
         return
     _url_patterns_ready = True
@@ -111,7 +112,7 @@ def _prepare_url_patterns():
     # shutdown, off the first job's way.
     if not lacked and _PATTERN_SECTION not in own and archive and path:
         copied = {name: payload for name, payload in sections.items() if name not in own}
-        _installed_sections_copied[:] = [(archive, path, copied)]
+        _installed_sections_copied = (archive, path, copied)
     elif (lacked or _PATTERN_SECTION not in own) and archive and path:
         stored = {}
         if sections.get(_PATTERN_SECTION):

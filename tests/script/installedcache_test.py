@@ -25,15 +25,23 @@ sys.path.insert(0, os.environ['REELSIFT_LIBRARY'])
 import Reelsift
 """
 
+# counting(owner, name): the list of patterns that owner.name compiles from
+# now on.
+COUNTER = """
+def counting(owner, name):
+    calls = []
+    compile_pattern = getattr(owner, name)
+    def counted(pattern, flags=0):
+        calls.append(pattern)
+        return compile_pattern(pattern, flags)
+    setattr(owner, name, counted)
+    return calls
+"""
+
 # How many URL patterns the first job compiled, and the patterns every
 # extractor got, as text and flags.
-FIRST_JOB = """
-compiled = []
-pattern_parts = Reelsift._pattern_parts
-def counted(text, flags=0):
-    compiled.append(text)
-    return pattern_parts(text, flags)
-Reelsift._pattern_parts = counted
+FIRST_JOB = COUNTER + """
+compiled = counting(Reelsift, '_pattern_parts')
 Reelsift._prepare_url_patterns()
 given = []
 for ie in Reelsift._gen_extractor_classes():
@@ -64,14 +72,9 @@ print(json.dumps({'started': sorted(set(started))}))
 # How many patterns the regular expression module compiled while the script
 # and engine imported, then while a first parser job read the page
 # sys.argv[1], and the document it gave.
-COUNTING_PREAMBLE = """
+COUNTING_PREAMBLE = COUNTER + """
 from re import _compiler
-compiled = []
-compile_pattern = _compiler.compile
-def counted(pattern, flags=0):
-    compiled.append(pattern)
-    return compile_pattern(pattern, flags)
-_compiler.compile = counted
+compiled = counting(_compiler, 'compile')
 """ + PREAMBLE
 FIRST_PARSE = """
 at_import = len(compiled)
@@ -139,6 +142,11 @@ class InstalledCacheTestCase(scriptchild.ScratchTestCase):
     def first_job(self):
         return self.child(FIRST_JOB)
 
+    def install_built(self):
+        """The build's installed file beside the library copy, as an install puts it."""
+        shutil.copyfile(self.built, self.installed)
+        os.chmod(self.installed, 0o644)
+
     def place(self, make):
         if os.path.lexists(self.installed):
             if os.path.isdir(self.installed) and not os.path.islink(self.installed):
@@ -152,8 +160,7 @@ class FreshUser(InstalledCacheTestCase):
     def test_first_job_takes_the_patterns_from_the_installed_file(self):
         without = self.first_job()
         self.assertGreater(without["compiled"], 1000, "without the installed file the job compiles")
-        shutil.copyfile(self.built, self.installed)
-        os.chmod(self.installed, 0o644)
+        self.install_built()
         first = self.first_job()
         self.assertEqual(first["compiled"], 0, "no URL pattern compiled with an empty user cache")
         self.assertEqual(first["given"], without["given"])
@@ -161,8 +168,7 @@ class FreshUser(InstalledCacheTestCase):
 
     def test_the_users_file_gets_the_installed_sections_at_shutdown(self):
         # The installed file may be gone by the user's next process.
-        shutil.copyfile(self.built, self.installed)
-        os.chmod(self.installed, 0o644)
+        self.install_built()
         home = self.cache_home("kept")
         library = {"REELSIFT_LIBRARY": self.library}
         first = scriptchild.run_child(PREAMBLE, FIRST_JOB + "assert Reelsift._save_caches() == 'true'\n", home, library)
@@ -175,8 +181,7 @@ class FreshUser(InstalledCacheTestCase):
     def test_first_job_starts_no_program(self):
         without = self.child(FIRST_PROGRAMS, preamble=WATCHED_PREAMBLE)
         self.assertIn("ffmpeg", without["started"], "without the installed file the engine asks ffmpeg")
-        shutil.copyfile(self.built, self.installed)
-        os.chmod(self.installed, 0o644)
+        self.install_built()
         self.assertEqual(self.child(FIRST_PROGRAMS, preamble=WATCHED_PREAMBLE)["started"], [])
 
 
@@ -199,8 +204,7 @@ class FirstParses(InstalledCacheTestCase):
                 url = site["base"] + site[key]
                 self.place(lambda: None)
                 without = self.child(FIRST_PARSE, argv=[url], preamble=COUNTING_PREAMBLE)
-                self.place(lambda: shutil.copyfile(self.built, self.installed))
-                os.chmod(self.installed, 0o644)
+                self.place(self.install_built)
                 first = self.child(FIRST_PARSE, argv=[url], preamble=COUNTING_PREAMBLE)
                 self.assertGreater(without["at_import"], 100, "without the installed file the import compiles")
                 self.assertLess(first["at_import"], 50, "patterns the import compiled for a fresh user")

@@ -232,7 +232,7 @@ CHANGES = {
     '_regex_payload': 'function',
     '_regex_sections_to_save': 'function',
     # A fresh user's file gets the installed file's sections at shutdown.
-    '_installed_sections_copied': 'list',
+    '_installed_sections_copied': 'NoneType',
     '_installed_sections_to_copy': 'function',
 }
 
