@@ -51,17 +51,20 @@ def _program_file(program):
     return None
 
 
-def _answer_key(what, program, files=(), variables=()):
-    # The key of an answer of `program` (its path as the caller runs it)
-    # about `files`, or None when one of them is missing.
-    found = _program_file(program)
-    if not found:
-        return None
-    identities = tuple(_file_identity(path) for path in [found] + list(files) + [_LOADER_CACHE])
+def _files_key(what, files, variables=()):
+    # The key of an answer about `files`, or None when one of them is missing.
+    identities = tuple(_file_identity(path) for path in list(files) + [_LOADER_CACHE])
     if any(identity is None for identity in identities[:-1]):
         return None
     environment = tuple(os.environ.get(name) for name in _LOADER_VARIABLES + tuple(variables))
     return (what, identities, environment)
+
+
+def _answer_key(what, program, files=(), variables=()):
+    # The key of an answer of `program` (its path as the caller runs it)
+    # about `files`, or None when one of them is missing.
+    found = _program_file(program)
+    return _files_key(what, [found] + list(files), variables) if found else None
 
 
 def _answers_from(payload):
@@ -84,21 +87,30 @@ def _load_answers():
     _stored_answers = _answers_from(sections.get(_ANSWER_SECTION))
 
 
+def _kept_answer(key):
+    # The answer stored or learnt under `key`, else None.
+    with _answers_lock:
+        if not _answers_loaded:
+            _load_answers()
+        return _new_answers.get(key, _stored_answers.get(key))
+
+
+def _keep_answer(key, answer):
+    # Keeps a text answer, to be stored when the process saves its caches.
+    if key is not None and isinstance(answer, str):
+        with _answers_lock:
+            _new_answers[key] = answer
+
+
 def _program_answer(key, ask):
     # What the program would answer: the stored answer under `key`, else
     # ask() (which runs it); a text answer is kept. A None key always asks.
     if key is None:
         return ask()
-    with _answers_lock:
-        if not _answers_loaded:
-            _load_answers()
-        answer = _new_answers.get(key, _stored_answers.get(key))
-    if answer is not None:
-        return answer
-    answer = ask()
-    if isinstance(answer, str):
-        with _answers_lock:
-            _new_answers[key] = answer
+    answer = _kept_answer(key)
+    if answer is None:
+        answer = ask()
+        _keep_answer(key, answer)
     return answer
 
 

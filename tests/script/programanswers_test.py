@@ -50,14 +50,35 @@ ENGINE_PROBE = """
     print(json.dumps({'started': started, 'versions': versions, 'features': features}))
 """
 
-# The crypto package's questions, asked while the engine imported, and the
-# same questions asked once more.
+# The crypto package's questions, asked when it is imported for real, and
+# the same questions asked once more.
 INTERPRETER = """
-    import ctypes.util, platform
+    import ctypes.util, importlib.util, platform
     answers = [list(platform.architecture()), ctypes.util.find_library('gmp')]
     Reelsift.SaveCaches()
     print(json.dumps({'started': started, 'answers': answers,
-                      'crypto': 'Cryptodome' in sys.modules}))
+                      'crypto': importlib.util.find_spec('Cryptodome') is not None}))
+"""
+
+# What the engine's crypto module holds and decided: whether the package was
+# imported with the engine, what the engine's module names (each module by
+# its name, read through it), the dependencies the engine lists, and a
+# message encrypted by the engine's own cipher code and decrypted by the
+# package's, through the engine.
+CRYPTO = """
+    at_import = 'Cryptodome' in sys.modules
+    from ReelsiftDll import aes, dependencies
+    held = {}
+    for name, value in sorted(vars(dependencies.Cryptodome).items()):
+        if not name.startswith('__') or name == '__version__':
+            held[name] = value if value is None or isinstance(value, str) else ['module', value.__name__]
+    key, iv = bytes(range(16)), bytes(range(16, 32))
+    message = b'sixteen byte msg' * 3
+    decrypted = aes.aes_cbc_decrypt_bytes(aes.aes_cbc_encrypt_bytes(message, key, iv), key, iv)
+    Reelsift.SaveCaches()
+    print(json.dumps({'at_import': at_import, 'held': held, 'decrypted': decrypted == message,
+                      'dependencies': sorted(dependencies.available_dependencies),
+                      'package': sys.modules['Cryptodome'].__file__}))
 """
 
 # A first parse, as the library's parser job runs it.
@@ -205,6 +226,59 @@ class InterpreterQuestions(AnswersTestCase):
                     self.assertEqual(runs_of(result["started"], "ldconfig"), [])
                 self.assertEqual(result["answers"], first["answers"])
                 self.assertTrue(result["answers"][1])
+
+
+class CryptoAtFirstUse(AnswersTestCase):
+    """The engine's import imports the crypto package only while no kept
+    answer describes the package it would find; the engine holds and decides
+    the same either way."""
+
+    def setUp(self):
+        super().setUp()
+        import importlib.util
+        found = importlib.util.find_spec("Cryptodome")
+        if found is None:
+            self.skipTest("no crypto package")
+        self.system_package = os.path.dirname(found.origin)
+        self.packages = os.path.join(self.scratch, "packages")
+
+    def crypto_step(self):
+        return self.step(CRYPTO, PYTHONPATH=self.packages)
+
+    def check_steps(self, steps):
+        first = None
+        for what, change, imported in steps:
+            with self.subTest(what):
+                change()
+                result = self.crypto_step()
+                self.assertEqual(result["at_import"], imported)
+                self.assertTrue(result["decrypted"])
+                self.assertIn("Cryptodome", result["dependencies"])
+                if first is None:
+                    first = result
+                    self.assertIn("AES", first["held"])
+                self.assertEqual((result["held"], result["dependencies"]), (first["held"], first["dependencies"]))
+
+    def test_the_system_package(self):
+        self.check_steps([("first process", lambda: None, True),
+                          ("kept answer", lambda: None, False),
+                          ("kept answer again", lambda: None, False)])
+
+    def test_a_changed_or_other_package_is_imported(self):
+        copy = os.path.join(self.packages, "Cryptodome")
+        shutil.copytree(self.system_package, copy, ignore=shutil.ignore_patterns("SelfTest", "__pycache__"))
+        cipher = os.path.join(copy, "Cipher")
+        self.check_steps([
+            ("first process", lambda: None, True),
+            ("kept answer", lambda: None, False),
+            ("a file more in one of its folders", lambda: open(os.path.join(cipher, "extra.py"), "w").close(), True),
+            ("kept answer after it", lambda: None, False),
+            ("a package of its own at the path", lambda: (shutil.rmtree(copy), shutil.copytree(
+                self.system_package, copy, ignore=shutil.ignore_patterns("SelfTest", "__pycache__"))), True),
+            ("the system's package, found when the copy is gone", lambda: shutil.rmtree(copy), True),
+            ("kept answer for it", lambda: None, False),
+        ])
+        self.assertTrue(self.crypto_step()["package"].startswith(self.system_package))
 
 
 class FirstParse(AnswersTestCase):

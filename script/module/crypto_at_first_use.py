@@ -1,0 +1,120 @@
+# --- The crypto package, imported at its first use ---------------------------
+#
+# The engine's import imports the crypto package (some 50 ms) only to learn
+# which ciphers it has; a job uses one for an encrypted stream or a site's
+# sign-in at most. What the engine's module for it held after a real import
+# is kept with the program answers, under the identities of the package that
+# the import path leads to and of its folders. While those are as they were,
+# that module is made from the kept answer: the same names and version texts,
+# and in place of each of the package's modules a stand-in that imports it at
+# the first use of one of its attributes (another module it held is imported
+# as it was). So the engine decides from the same values, and a cipher it
+# uses is the real one.
+
+_CRYPTO_SHIM = 'ReelsiftDll.dependencies.Cryptodome'
+_CRYPTO_PACKAGE = 'Cryptodome'
+_MODULE_OWN_NAMES = frozenset(('__name__', '__doc__', '__package__', '__loader__', '__spec__', '__file__',
+                               '__cached__', '__builtins__', '__path__'))
+
+
+class _ModuleAtFirstUse:
+    """Stands for a module that is imported when an attribute is first read."""
+    __slots__ = ('_name',)
+
+    def __init__(self, name):
+        object.__setattr__(self, '_name', name)
+
+    def __getattr__(self, attribute):
+        return getattr(importlib.import_module(self._name), attribute)
+
+    def __setattr__(self, attribute, value):
+        setattr(importlib.import_module(self._name), attribute, value)
+
+    def __repr__(self):
+        return f'<module {self._name!r}, imported at first use>'
+
+
+class _KeptModuleLoader:
+    """Finds the engine's crypto module and makes it from a kept answer."""
+
+    def __init__(self, names):
+        self._names = names
+
+    def find_spec(self, fullname, path=None, target=None):
+        if fullname != _CRYPTO_SHIM:
+            return None
+        return importlib.machinery.ModuleSpec(fullname, self)
+
+    def create_module(self, spec):
+        return None
+
+    def exec_module(self, module):
+        for name, (kind, value) in self._names.items():
+            if kind == 'module':
+                value = _ModuleAtFirstUse(value)
+            elif kind == 'imported':
+                value = importlib.import_module(value)
+            setattr(module, name, value)
+
+
+def _crypto_key():
+    # The crypto package's folders, as the import would find them.
+    try:
+        spec = importlib.machinery.PathFinder.find_spec(_CRYPTO_PACKAGE)
+        if spec is None or not spec.origin or not spec.submodule_search_locations:
+            return None
+        folder = os.path.dirname(spec.origin)
+        with os.scandir(folder) as entries:
+            folders = sorted(entry.path for entry in entries if entry.is_dir() and entry.name != '__pycache__')
+    except (ImportError, OSError, ValueError):
+        return None
+    return _files_key(('crypto import',), [spec.origin, folder] + folders)
+
+
+def _crypto_names(module):
+    # What the engine's crypto module holds, as JSON text; None when it holds
+    # what a kept answer cannot stand for, or found no package.
+    names = {}
+    for name, value in vars(module).items():
+        if name in _MODULE_OWN_NAMES:
+            continue
+        if isinstance(value, type(sys)):
+            ours = value.__name__.split('.')[0] == _CRYPTO_PACKAGE
+            names[name] = ('module' if ours else 'imported', value.__name__)
+        elif value is None or type(value) in (str, int, bool):
+            names[name] = ('value', value)
+        else:
+            return None
+    if names.get('_yt_dlp__identifier') != ('value', _CRYPTO_PACKAGE):
+        return None
+    return json.dumps(names, sort_keys=True)
+
+
+def _kept_crypto_names(key):
+    try:
+        names = json.loads(_kept_answer(key) or 'null')
+    except ValueError:
+        return None
+    if not isinstance(names, dict) or not all(isinstance(kind_value, list) and len(kind_value) == 2
+                                              for kind_value in names.values()):
+        return None
+    return names
+
+
+@contextlib.contextmanager
+def _crypto_imported_at_first_use():
+    # Around the engine's import: its crypto module from the kept answer when
+    # there is one, else the real import, whose outcome is kept.
+    key = _crypto_key()
+    names = _kept_crypto_names(key) if key else None
+    loader = _KeptModuleLoader(names) if names else None
+    if loader:
+        sys.meta_path.insert(0, loader)
+    try:
+        yield
+    finally:
+        if loader:
+            sys.meta_path.remove(loader)
+    module = sys.modules.get(_CRYPTO_SHIM)
+    if key and not names and module is not None:
+        _keep_answer(key, _crypto_names(module))
