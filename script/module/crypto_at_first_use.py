@@ -3,18 +3,15 @@
 # The engine's import imports the crypto package (some 50 ms) only to learn
 # which ciphers it has; a job uses one for an encrypted stream or a site's
 # sign-in at most. What the engine's module for it held after a real import
-# is kept with the program answers, under the identities of the package that
-# the import path leads to and of its folders. While those are as they were,
-# that module is made from the kept answer: the same names and version texts,
-# and in place of each of the package's modules a stand-in that imports it at
-# the first use of one of its attributes (another module it held is imported
-# as it was). So the engine decides from the same values, and a cipher it
-# uses is the real one.
+# is kept with the program answers, under the package's key (as for the
+# packages above). While that key stands, the module is made from the kept
+# answer: the same names and version texts, and in place of each of the
+# package's modules a stand-in that imports it at the first use of one of its
+# attributes (another module it held is imported as it was). So the engine
+# decides from the same values, and a cipher it uses is the real one.
 
 _CRYPTO_SHIM = 'ReelsiftDll.dependencies.Cryptodome'
 _CRYPTO_PACKAGE = 'Cryptodome'
-_MODULE_OWN_NAMES = frozenset(('__name__', '__doc__', '__package__', '__loader__', '__spec__', '__file__',
-                               '__cached__', '__builtins__', '__path__'))
 
 
 class _ModuleAtFirstUse:
@@ -57,20 +54,6 @@ class _KeptModuleLoader:
             setattr(module, name, value)
 
 
-def _crypto_key():
-    # The crypto package's folders, as the import would find them.
-    try:
-        spec = importlib.machinery.PathFinder.find_spec(_CRYPTO_PACKAGE)
-        if spec is None or not spec.origin or not spec.submodule_search_locations:
-            return None
-        folder = os.path.dirname(spec.origin)
-        with os.scandir(folder) as entries:
-            folders = sorted(entry.path for entry in entries if entry.is_dir() and entry.name != '__pycache__')
-    except (ImportError, OSError, ValueError):
-        return None
-    return _files_key(('crypto import',), [spec.origin, folder] + folders)
-
-
 def _crypto_names(module):
     # What the engine's crypto module holds, as JSON text; None when it holds
     # what a kept answer cannot stand for, or found no package.
@@ -105,7 +88,8 @@ def _kept_crypto_names(key):
 def _crypto_imported_at_first_use():
     # Around the engine's import: its crypto module from the kept answer when
     # there is one, else the real import, whose outcome is kept.
-    key = _crypto_key()
+    found = _package_found(_CRYPTO_PACKAGE)
+    key = found[0] if found else None
     names = _kept_crypto_names(key) if key else None
     loader = _KeptModuleLoader(names) if names else None
     if loader:

@@ -2,7 +2,7 @@
 #
 # The engine's modules live as long as the interpreter: walking them over and
 # over while they load would cost a good part of the import.
-with _collections_paused(), _crypto_imported_at_first_use():
+with _collections_paused(), _packages_imported_at_first_use(), _crypto_imported_at_first_use():
     import ReelsiftDll
     from ReelsiftDll.downloader import get_suitable_downloader
     from ReelsiftDll.downloader.external import ExternalFD

@@ -76,9 +76,24 @@ CRYPTO = """
     message = b'sixteen byte msg' * 3
     decrypted = aes.aes_cbc_decrypt_bytes(aes.aes_cbc_encrypt_bytes(message, key, iv), key, iv)
     Reelsift.SaveCaches()
-    print(json.dumps({'at_import': at_import, 'held': held, 'decrypted': decrypted == message,
-                      'dependencies': sorted(dependencies.available_dependencies),
+    print(json.dumps({'at_import': at_import, 'used': decrypted == message,
+                      'held': [held, sorted(dependencies.available_dependencies)],
                       'package': sys.modules['Cryptodome'].__file__}))
+"""
+
+# The same for the character detector that requests imports: whether it was
+# imported with the engine, the version requests read from it, and a guess
+# made through requests' own reference to it.
+CHARSET_GUESS = """
+    at_import = type(sys.modules['chardet']) is type(sys)
+    import requests
+    latin = 'Grüße aus Köln, schön und süß'.encode('latin-1')
+    guess = requests.compat.chardet.detect(latin)
+    import chardet
+    Reelsift.SaveCaches()
+    print(json.dumps({'at_import': at_import, 'used': guess == chardet.detect(latin) and bool(guess['encoding']),
+                      'held': [requests.chardet_version, requests.__version__, chardet.__version__],
+                      'package': chardet.__file__}))
 """
 
 # A first parse, as the library's parser job runs it.
@@ -228,36 +243,37 @@ class InterpreterQuestions(AnswersTestCase):
                 self.assertTrue(result["answers"][1])
 
 
-class CryptoAtFirstUse(AnswersTestCase):
-    """The engine's import imports the crypto package only while no kept
-    answer describes the package it would find; the engine holds and decides
-    the same either way."""
+class AtFirstUse(AnswersTestCase):
+    """The engine's import imports PACKAGE only while no kept answer
+    describes the package it would find; the engine holds and decides the
+    same either way, and what it uses of the package is the real one."""
+
+    PACKAGE = ""
+    BODY = ""
 
     def setUp(self):
         super().setUp()
         import importlib.util
-        found = importlib.util.find_spec("Cryptodome")
+        found = importlib.util.find_spec(self.PACKAGE)
         if found is None:
-            self.skipTest("no crypto package")
+            self.skipTest("no %s package" % self.PACKAGE)
         self.system_package = os.path.dirname(found.origin)
         self.packages = os.path.join(self.scratch, "packages")
 
-    def crypto_step(self):
-        return self.step(CRYPTO, PYTHONPATH=self.packages)
+    def package_step(self):
+        return self.step(self.BODY, PYTHONPATH=self.packages)
 
     def check_steps(self, steps):
         first = None
         for what, change, imported in steps:
             with self.subTest(what):
                 change()
-                result = self.crypto_step()
+                result = self.package_step()
                 self.assertEqual(result["at_import"], imported)
-                self.assertTrue(result["decrypted"])
-                self.assertIn("Cryptodome", result["dependencies"])
+                self.assertTrue(result["used"])
                 if first is None:
                     first = result
-                    self.assertIn("AES", first["held"])
-                self.assertEqual((result["held"], result["dependencies"]), (first["held"], first["dependencies"]))
+                self.assertEqual(result["held"], first["held"])
 
     def test_the_system_package(self):
         self.check_steps([("first process", lambda: None, True),
@@ -265,20 +281,32 @@ class CryptoAtFirstUse(AnswersTestCase):
                           ("kept answer again", lambda: None, False)])
 
     def test_a_changed_or_other_package_is_imported(self):
-        copy = os.path.join(self.packages, "Cryptodome")
-        shutil.copytree(self.system_package, copy, ignore=shutil.ignore_patterns("SelfTest", "__pycache__"))
-        cipher = os.path.join(copy, "Cipher")
+        copy = os.path.join(self.packages, self.PACKAGE)
+        ignored = shutil.ignore_patterns("SelfTest", "__pycache__")
+        shutil.copytree(self.system_package, copy, ignore=ignored)
+        inner = sorted(entry.path for entry in os.scandir(copy) if entry.is_dir())
+        folder = inner[0] if inner else copy
         self.check_steps([
             ("first process", lambda: None, True),
             ("kept answer", lambda: None, False),
-            ("a file more in one of its folders", lambda: open(os.path.join(cipher, "extra.py"), "w").close(), True),
+            ("a file more in one of its folders", lambda: open(os.path.join(folder, "extra.py"), "w").close(), True),
             ("kept answer after it", lambda: None, False),
-            ("a package of its own at the path", lambda: (shutil.rmtree(copy), shutil.copytree(
-                self.system_package, copy, ignore=shutil.ignore_patterns("SelfTest", "__pycache__"))), True),
+            ("a package of its own at the path",
+             lambda: (shutil.rmtree(copy), shutil.copytree(self.system_package, copy, ignore=ignored)), True),
             ("the system's package, found when the copy is gone", lambda: shutil.rmtree(copy), True),
             ("kept answer for it", lambda: None, False),
         ])
-        self.assertTrue(self.crypto_step()["package"].startswith(self.system_package))
+        self.assertTrue(self.package_step()["package"].startswith(self.system_package))
+
+
+class CryptoAtFirstUse(AtFirstUse):
+    PACKAGE = "Cryptodome"
+    BODY = CRYPTO
+
+
+class CharsetGuessAtFirstUse(AtFirstUse):
+    PACKAGE = "chardet"
+    BODY = CHARSET_GUESS
 
 
 class FirstParse(AnswersTestCase):
