@@ -1,18 +1,23 @@
 # --- Packages imported at their first use ------------------------------------
 #
-# Some packages that the engine's import pulls in are read at import for a
-# version text and then only held: requests imports its character detector
-# (some 12 ms and 1.5 MB of language tables) for a guess it makes only when a
-# response names no charset, which the engine never asks for. After a real
-# import, the package's text attributes are kept with the program answers,
-# under the identities of the package the import path leads to and of its
-# folders. While those are as they were, the engine's import finds in its
-# place a module that holds those texts and imports the real package at the
-# first read of anything else.
+# Some packages that the engine's import pulls in are only held, or read for
+# a version text, until a rare job uses them: requests imports its character
+# detector (some 12 ms and 1.5 MB of language tables) for a guess that the
+# engine never asks for, and the engine takes the tag editor's file classes
+# (some 12 ms) for embedding a thumbnail into a file. After a real import,
+# what the engine's import read of such a package is kept with the program
+# answers: the package's text attributes and the names of the classes and
+# functions that engine modules took from its modules. It is kept under the
+# identities of the package the import path leads to and of its folders;
+# while those are as they were, the engine's import finds stand-ins in its
+# place. A stand-in module holds the texts and imports the real module at the
+# first read of anything else; a stand-in class or function imports its
+# module at its first call or read.
 
-_PACKAGES_AT_FIRST_USE = ('chardet',)
+_PACKAGES_AT_FIRST_USE = ('chardet', 'mutagen')
 _MODULE_OWN_NAMES = frozenset(('__name__', '__doc__', '__package__', '__loader__', '__spec__', '__file__',
                                '__cached__', '__builtins__', '__path__'))
+_ENGINE_PACKAGE = 'ReelsiftDll'
 
 
 def _package_found(package):
@@ -31,73 +36,144 @@ def _package_found(package):
     return (key, list(spec.submodule_search_locations)) if key else None
 
 
-def _real_package(package):
-    # The package imported for real, in place of its stand-in.
-    if type(sys.modules.get(package)) is _PackageAtFirstUse:
-        sys.modules.pop(package, None)
-    return importlib.import_module(package)
+def _real_module(name):
+    # The module `name` imported for real, once no stand-in of its package
+    # is left in the way.
+    package = name.partition('.')[0]
+    for held in [held for held in sys.modules if held == package or held.startswith(package + '.')]:
+        if type(sys.modules.get(held)) is _PackageAtFirstUse:
+            sys.modules.pop(held, None)
+    return importlib.import_module(name)
 
 
 class _PackageAtFirstUse(type(sys)):
-    """A package's texts; reading anything else imports the package, once
-    the import system has made the stand-in."""
+    """A module's kept texts and names; reading anything else imports it,
+    once the import system has made the stand-in."""
 
     def __getattr__(self, attribute):
         spec = self.__dict__.get('__spec__')
-        if spec is None or not spec.loader_state['made']:
-            raise AttributeError(attribute)
-        return getattr(_real_package(self.__name__), attribute)
+        if spec is None or not spec.loader_state['made'] or attribute == '__path__':
+            raise AttributeError(attribute)     # a stand-in of a package holds its folders
+        return getattr(_real_module(self.__name__), attribute)
+
+
+class _TakenAtFirstUse:
+    """Stands for a class or function of a module that is imported when it
+    is first called or read."""
+    __slots__ = ('_module', '_name')
+
+    def __init__(self, module, name):
+        object.__setattr__(self, '_module', module)
+        object.__setattr__(self, '_name', name)
+
+    def _real(self):
+        return getattr(_real_module(self._module), self._name)
+
+    def __call__(self, *args, **kwargs):
+        return self._real()(*args, **kwargs)
+
+    def __getattr__(self, attribute):
+        return getattr(self._real(), attribute)
+
+    def __instancecheck__(self, instance):
+        return isinstance(instance, self._real())
+
+    def __subclasscheck__(self, subclass):
+        return issubclass(subclass, self._real())
+
+    def __mro_entries__(self, bases):
+        return (self._real(),)
+
+    def __repr__(self):
+        return f'<{self._module}.{self._name}, imported at first use>'
 
 
 class _KeptPackageLoader:
-    """Makes each package that has kept texts from those, once. The stand-in
-    has the package's folders, so that a submodule imports from them."""
+    """Makes each module that has a kept answer from it, once. A stand-in
+    package has the package's folders, so that a submodule imports from
+    them."""
 
     def __init__(self, kept):
-        self._kept = kept           # {package: (folders, {name: text})}
+        self._kept = kept           # {module: (folders or None, {name: text}, [name taken])}
 
     def find_spec(self, fullname, path=None, target=None):
-        folders, texts = self._kept.pop(fullname, (None, None))
+        folders, texts, taken = self._kept.pop(fullname, (None, None, None))
         if texts is None:
             return None
-        spec = importlib.machinery.ModuleSpec(fullname, self, is_package=True)
-        spec.submodule_search_locations = list(folders)
-        spec.loader_state = {'texts': texts, 'made': False}
+        spec = importlib.machinery.ModuleSpec(fullname, self, is_package=folders is not None)
+        if folders is not None:
+            spec.submodule_search_locations = list(folders)
+        spec.loader_state = {'texts': texts, 'taken': taken, 'made': False}
         return spec
 
     def create_module(self, spec):
         return _PackageAtFirstUse(spec.name)
 
     def exec_module(self, module):
-        for name, text in module.__spec__.loader_state['texts'].items():
+        state = module.__spec__.loader_state
+        for name, text in state['texts'].items():
             setattr(module, name, text)
-        module.__spec__.loader_state['made'] = True
+        for name in state['taken']:
+            setattr(module, name, _TakenAtFirstUse(module.__name__, name))
+        state['made'] = True
 
 
-def _package_texts(module):
+def _taken_from(package):
+    # {module of `package`: [name]}: the classes and functions of the
+    # package's modules that the engine's modules hold, and {module: folders}
+    # of those modules that are packages.
+    taken = {}
+    for held, module in list(sys.modules.items()):
+        if held != _ENGINE_PACKAGE and not held.startswith(_ENGINE_PACKAGE + '.'):
+            continue
+        for value in list(vars(module).values()):
+            owner = getattr(value, '__module__', None) if callable(value) else None
+            if not isinstance(owner, str) or owner.partition('.')[0] != package:
+                continue
+            name = getattr(value, '__name__', None)
+            if isinstance(name, str) and getattr(sys.modules.get(owner), name, None) is value:
+                taken.setdefault(owner, set()).add(name)
+    folders = {owner: list(sys.modules[owner].__path__) for owner in taken if hasattr(sys.modules[owner], '__path__')}
+    return {owner: sorted(names) for owner, names in taken.items()}, folders
+
+
+def _package_answer(module):
     texts = {name: value for name, value in vars(module).items()
              if type(value) is str and name not in _MODULE_OWN_NAMES}
-    return json.dumps(texts, sort_keys=True)
+    taken, folders = _taken_from(module.__name__)
+    return json.dumps({'texts': texts, 'taken': taken, 'folders': folders}, sort_keys=True)
 
 
-def _kept_package_texts(key):
+def _kept_modules(package, folders, key):
+    # {module: (folders or None, {name: text}, [name taken])} from the
+    # answer kept under `key`, or None.
     try:
-        texts = json.loads(_kept_answer(key) or 'null')
-    except ValueError:
+        answer = json.loads(_kept_answer(key) or 'null')
+        texts, taken, inner = answer['texts'], answer['taken'], answer['folders']
+        if not all(type(text) is str for text in texts.values()):
+            return None
+        kept = {package: (folders, texts, [])}
+        for owner, names in taken.items():
+            if owner.partition('.')[0] != package or not all(type(name) is str for name in names):
+                return None
+            kept.setdefault(owner, (inner.get(owner), {}, []))[2].extend(names)
+        return kept
+    except (ValueError, TypeError, KeyError, AttributeError):
         return None
-    if not isinstance(texts, dict) or not all(type(text) is str for text in texts.values()):
-        return None
-    return texts
 
 
 @contextlib.contextmanager
 def _packages_imported_at_first_use():
     # Around the engine's import: each package of _PACKAGES_AT_FIRST_USE
-    # from its kept texts when there are some, else imported for real, and
-    # its texts kept when the engine's import imported it.
+    # from its kept answer when there is one, else imported for real, and
+    # the answer kept when the engine's import imported it.
     found = {package: _package_found(package) for package in _PACKAGES_AT_FIRST_USE}
-    kept = {package: (where[1], _kept_package_texts(where[0])) for package, where in found.items() if where}
-    kept = {package: folders_texts for package, folders_texts in kept.items() if folders_texts[1] is not None}
+    kept, made = {}, set()
+    for package, where in found.items():
+        modules = _kept_modules(package, where[1], where[0]) if where else None
+        if modules:
+            kept.update(modules)
+            made.add(package)
     loader = _KeptPackageLoader(kept) if kept else None
     if loader:
         sys.meta_path.insert(0, loader)
@@ -108,5 +184,5 @@ def _packages_imported_at_first_use():
             sys.meta_path.remove(loader)
     for package, where in found.items():
         module = sys.modules.get(package)
-        if where and package not in kept and module is not None:
-            _keep_answer(where[0], _package_texts(module))
+        if where and package not in made and module is not None:
+            _keep_answer(where[0], _package_answer(module))

@@ -81,6 +81,24 @@ CRYPTO = """
                       'package': sys.modules['Cryptodome'].__file__}))
 """
 
+# The same for the tag editor, whose file classes the engine takes for
+# embedding thumbnails: an object made through the engine's name for a class
+# is one of the real class.
+TAG_EDITOR = """
+    at_import = type(sys.modules['mutagen']) is type(sys)
+    from ReelsiftDll import dependencies
+    from ReelsiftDll.postprocessor import embedthumbnail
+    made = embedthumbnail.FLAC()
+    import mutagen.flac, mutagen.mp4
+    used = (type(made) is mutagen.flac.FLAC and isinstance(made, embedthumbnail.FLAC)
+            and embedthumbnail.MP4Cover.FORMAT_JPEG == mutagen.mp4.MP4Cover.FORMAT_JPEG)
+    Reelsift.SaveCaches()
+    print(json.dumps({'at_import': at_import, 'used': used,
+                      'held': [dependencies.mutagen.version_string, sorted(dependencies.available_dependencies),
+                               sorted(name for name in vars(embedthumbnail) if not name.startswith('__'))],
+                      'package': sys.modules['mutagen'].__file__}))
+"""
+
 # The same for the character detector that requests imports: whether it was
 # imported with the engine, the version requests read from it, and a guess
 # made through requests' own reference to it.
@@ -302,6 +320,11 @@ class AtFirstUse(AnswersTestCase):
 class CryptoAtFirstUse(AtFirstUse):
     PACKAGE = "Cryptodome"
     BODY = CRYPTO
+
+
+class TagEditorAtFirstUse(AtFirstUse):
+    PACKAGE = "mutagen"
+    BODY = TAG_EDITOR
 
 
 class CharsetGuessAtFirstUse(AtFirstUse):
