@@ -3,8 +3,9 @@
 # Some packages that the engine's import pulls in are only held, or read for
 # a version text, until a rare job uses them: requests imports its character
 # detector (some 12 ms and 1.5 MB of language tables) for a guess that the
-# engine never asks for, and the engine takes the tag editor's file classes
-# (some 12 ms) for embedding a thumbnail into a file. After a real import,
+# engine never asks for, the engine takes the tag editor's file classes (some
+# 12 ms) for embedding a thumbnail into a file, and the database module
+# (1 MB with its library) for reading a browser's cookies. After a real import,
 # what the engine's import read of such a package is kept with the program
 # answers: the package's text attributes and the names of the classes and
 # functions that engine modules took from its modules. It is kept under the
@@ -14,7 +15,7 @@
 # first read of anything else; a stand-in class or function imports its
 # module at its first call or read.
 
-_PACKAGES_AT_FIRST_USE = ('chardet', 'mutagen')
+_PACKAGES_AT_FIRST_USE = ('chardet', 'mutagen', 'sqlite3')
 _MODULE_OWN_NAMES = frozenset(('__name__', '__doc__', '__package__', '__loader__', '__spec__', '__file__',
                                '__cached__', '__builtins__', '__path__'))
 _ENGINE_PACKAGE = 'ReelsiftDll'

@@ -99,6 +99,20 @@ TAG_EDITOR = """
                       'package': sys.modules['mutagen'].__file__}))
 """
 
+# The same for the database module, which the engine holds for reading
+# browsers' cookie stores and marks with the library's version.
+DATABASE = """
+    at_import = type(sys.modules['sqlite3']) is type(sys)
+    from ReelsiftDll import dependencies
+    used = dependencies.sqlite3.connect(':memory:').execute('select 40 + 2').fetchone() == (42,)
+    import sqlite3
+    Reelsift.SaveCaches()
+    print(json.dumps({'at_import': at_import, 'used': used and type(sys.modules['sqlite3']) is type(sys),
+                      'held': [dependencies.sqlite3._yt_dlp__version, dependencies.sqlite3.sqlite_version,
+                               sqlite3.sqlite_version, 'sqlite3' in dependencies.available_dependencies],
+                      'package': sqlite3.__file__}))
+"""
+
 # The same for the character detector that requests imports: whether it was
 # imported with the engine, the version requests read from it, and a guess
 # made through requests' own reference to it.
@@ -325,6 +339,11 @@ class CryptoAtFirstUse(AtFirstUse):
 class TagEditorAtFirstUse(AtFirstUse):
     PACKAGE = "mutagen"
     BODY = TAG_EDITOR
+
+
+class DatabaseAtFirstUse(AtFirstUse):
+    PACKAGE = "sqlite3"
+    BODY = DATABASE
 
 
 class CharsetGuessAtFirstUse(AtFirstUse):
