@@ -19,13 +19,10 @@ class _ModuleAtFirstUse:
     __slots__ = ('_name',)
 
     def __init__(self, name):
-        object.__setattr__(self, '_name', name)
+        self._name = name
 
     def __getattr__(self, attribute):
         return getattr(importlib.import_module(self._name), attribute)
-
-    def __setattr__(self, attribute, value):
-        setattr(importlib.import_module(self._name), attribute, value)
 
     def __repr__(self):
         return f'<module {self._name!r}, imported at first use>'
@@ -74,10 +71,7 @@ def _crypto_names(module):
 
 
 def _kept_crypto_names(key):
-    try:
-        names = json.loads(_kept_answer(key) or 'null')
-    except ValueError:
-        return None
+    names = _kept_json(key)
     if not isinstance(names, dict) or not all(isinstance(kind_value, list) and len(kind_value) == 2
                                               for kind_value in names.values()):
         return None

@@ -64,8 +64,8 @@ class _TakenAtFirstUse:
     __slots__ = ('_module', '_name')
 
     def __init__(self, module, name):
-        object.__setattr__(self, '_module', module)
-        object.__setattr__(self, '_name', name)
+        self._module = module
+        self._name = name
 
     def _real(self):
         return getattr(_real_module(self._module), self._name)
@@ -145,11 +145,19 @@ def _package_answer(module):
     return json.dumps({'texts': texts, 'taken': taken, 'folders': folders}, sort_keys=True)
 
 
+def _kept_json(key):
+    # The JSON answer kept under `key`, or None.
+    try:
+        return json.loads(_kept_answer(key) or 'null')
+    except ValueError:
+        return None
+
+
 def _kept_modules(package, folders, key):
     # {module: (folders or None, {name: text}, [name taken])} from the
     # answer kept under `key`, or None.
+    answer = _kept_json(key)
     try:
-        answer = json.loads(_kept_answer(key) or 'null')
         texts, taken, inner = answer['texts'], answer['taken'], answer['folders']
         if not all(type(text) is str for text in texts.values()):
             return None
@@ -159,7 +167,7 @@ def _kept_modules(package, folders, key):
                 return None
             kept.setdefault(owner, (inner.get(owner), {}, []))[2].extend(names)
         return kept
-    except (ValueError, TypeError, KeyError, AttributeError):
+    except (TypeError, KeyError, AttributeError):
         return None
 
 

@@ -197,6 +197,7 @@ CHANGES = {
     '_KeptPackageLoader': 'class',
     '_taken_from': 'function',
     '_package_answer': 'function',
+    '_kept_json': 'function',
     '_kept_modules': 'function',
     '_packages_imported_at_first_use': 'function',
     '_CRYPTO_SHIM': 'str',
