@@ -35,9 +35,13 @@ class _KeptModuleLoader:
         self._names = names
 
     def find_spec(self, fullname, path=None, target=None):
-        if fullname != _CRYPTO_SHIM:
+        if fullname != _CRYPTO_SHIM or not path:
             return None
-        return importlib.machinery.ModuleSpec(fullname, self)
+        # The module stands for the engine's file in the archive.
+        origin = os.path.join(list(path)[0], fullname.rpartition('.')[2] + '.py')
+        spec = importlib.machinery.ModuleSpec(fullname, self, origin=origin)
+        spec.has_location = True
+        return spec
 
     def create_module(self, spec):
         return None
@@ -82,8 +86,7 @@ def _kept_crypto_names(key):
 def _crypto_imported_at_first_use():
     # Around the engine's import: its crypto module from the kept answer when
     # there is one, else the real import, whose outcome is kept.
-    found = _package_found(_CRYPTO_PACKAGE)
-    key = found[0] if found else None
+    key = _package_key(_CRYPTO_PACKAGE)
     names = _kept_crypto_names(key) if key else None
     loader = _KeptModuleLoader(names) if names else None
     if loader:

@@ -21,9 +21,9 @@ _MODULE_OWN_NAMES = frozenset(('__name__', '__doc__', '__package__', '__loader__
 _ENGINE_PACKAGE = 'ReelsiftDll'
 
 
-def _package_found(package):
-    # (key of an answer about it, folders it imports from) of the package
-    # `package` that an import would find, or None.
+def _package_key(package):
+    # The key of an answer about the package `package` that an import would
+    # find, or None.
     try:
         spec = importlib.machinery.PathFinder.find_spec(package)
         if spec is None or not spec.origin or not spec.submodule_search_locations:
@@ -33,8 +33,7 @@ def _package_found(package):
             folders = sorted(entry.path for entry in entries if entry.is_dir() and entry.name != '__pycache__')
     except (ImportError, OSError, ValueError):
         return None
-    key = _files_key(('import', package), [spec.origin, folder] + folders)
-    return (key, list(spec.submodule_search_locations)) if key else None
+    return _files_key(('import', package), [spec.origin, folder] + folders)
 
 
 def _real_module(name):
@@ -95,13 +94,14 @@ class _KeptPackageLoader:
     them."""
 
     def __init__(self, kept):
-        self._kept = kept           # {module: (folders or None, {name: text}, [name taken])}
+        self._kept = kept           # {module: (file, folders or None, {name: text}, [name taken])}
 
     def find_spec(self, fullname, path=None, target=None):
-        folders, texts, taken = self._kept.pop(fullname, (None, None, None))
+        file, folders, texts, taken = self._kept.pop(fullname, (None, None, None, None))
         if texts is None:
             return None
-        spec = importlib.machinery.ModuleSpec(fullname, self, is_package=folders is not None)
+        spec = importlib.machinery.ModuleSpec(fullname, self, origin=file, is_package=folders is not None)
+        spec.has_location = file is not None
         if folders is not None:
             spec.submodule_search_locations = list(folders)
         spec.loader_state = {'texts': texts, 'taken': taken, 'made': False}
@@ -121,8 +121,7 @@ class _KeptPackageLoader:
 
 def _taken_from(package):
     # {module of `package`: [name]}: the classes and functions of the
-    # package's modules that the engine's modules hold, and {module: folders}
-    # of those modules that are packages.
+    # package's modules that the engine's modules hold.
     taken = {}
     for held, module in list(sys.modules.items()):
         if held != _ENGINE_PACKAGE and not held.startswith(_ENGINE_PACKAGE + '.'):
@@ -134,15 +133,21 @@ def _taken_from(package):
             name = getattr(value, '__name__', None)
             if isinstance(name, str) and getattr(sys.modules.get(owner), name, None) is value:
                 taken.setdefault(owner, set()).add(name)
-    folders = {owner: list(sys.modules[owner].__path__) for owner in taken if hasattr(sys.modules[owner], '__path__')}
-    return {owner: sorted(names) for owner, names in taken.items()}, folders
+    return {owner: sorted(names) for owner, names in taken.items()}
 
 
 def _package_answer(module):
+    # The package's texts, what the engine took from its modules, and the
+    # file and folders of each of those modules, as JSON text.
     texts = {name: value for name, value in vars(module).items()
              if type(value) is str and name not in _MODULE_OWN_NAMES}
-    taken, folders = _taken_from(module.__name__)
-    return json.dumps({'texts': texts, 'taken': taken, 'folders': folders}, sort_keys=True)
+    taken = _taken_from(module.__name__)
+    places = {}
+    for name in [module.__name__] + list(taken):
+        held = sys.modules[name]
+        file, folders = getattr(held, '__file__', None), getattr(held, '__path__', None)
+        places[name] = [file if isinstance(file, str) else None, list(folders) if folders is not None else None]
+    return json.dumps({'texts': texts, 'taken': taken, 'places': places}, sort_keys=True)
 
 
 def _kept_json(key):
@@ -153,19 +158,19 @@ def _kept_json(key):
         return None
 
 
-def _kept_modules(package, folders, key):
-    # {module: (folders or None, {name: text}, [name taken])} from the
+def _kept_modules(package, key):
+    # {module: (file, folders or None, {name: text}, [name taken])} from the
     # answer kept under `key`, or None.
     answer = _kept_json(key)
     try:
-        texts, taken, inner = answer['texts'], answer['taken'], answer['folders']
+        texts, taken, places = answer['texts'], answer['taken'], answer['places']
         if not all(type(text) is str for text in texts.values()):
             return None
-        kept = {package: (folders, texts, [])}
+        kept = {package: tuple(places[package]) + (texts, [])}
         for owner, names in taken.items():
             if owner.partition('.')[0] != package or not all(type(name) is str for name in names):
                 return None
-            kept.setdefault(owner, (inner.get(owner), {}, []))[2].extend(names)
+            kept.setdefault(owner, tuple(places[owner]) + ({}, []))[3].extend(names)
         return kept
     except (TypeError, KeyError, AttributeError):
         return None
@@ -176,10 +181,10 @@ def _packages_imported_at_first_use():
     # Around the engine's import: each package of _PACKAGES_AT_FIRST_USE
     # from its kept answer when there is one, else imported for real, and
     # the answer kept when the engine's import imported it.
-    found = {package: _package_found(package) for package in _PACKAGES_AT_FIRST_USE}
+    keys = {package: _package_key(package) for package in _PACKAGES_AT_FIRST_USE}
     kept, made = {}, set()
-    for package, where in found.items():
-        modules = _kept_modules(package, where[1], where[0]) if where else None
+    for package, key in keys.items():
+        modules = _kept_modules(package, key) if key else None
         if modules:
             kept.update(modules)
             made.add(package)
@@ -191,7 +196,7 @@ def _packages_imported_at_first_use():
     finally:
         if loader:
             sys.meta_path.remove(loader)
-    for package, where in found.items():
+    for package, key in keys.items():
         module = sys.modules.get(package)
-        if where and package not in made and module is not None:
-            _keep_answer(where[0], _package_answer(module))
+        if key and package not in made and module is not None:
+            _keep_answer(key, _package_answer(module))

@@ -11,7 +11,8 @@
 # given only while all of these are as they were, so it is the text the
 # program would print again; the caller decides from it what it decided from
 # the program. Anything else runs the program as before, and what it printed
-# is stored when the process saves its caches.
+# is stored when the process saves its caches. What an import found in a
+# package's files (package_at_first_use.py) is kept the same way.
 
 _ANSWER_SECTION = 'program-answers'
 _ANSWERS_KEPT = 64

@@ -189,7 +189,7 @@ CHANGES = {
     '_answered_ldconfig': 'function',
     '_answer_interpreter_questions': 'function',
     '_PACKAGES_AT_FIRST_USE': 'tuple',
-    '_package_found': 'function',
+    '_package_key': 'function',
     '_ENGINE_PACKAGE': 'str',
     '_real_module': 'function',
     '_PackageAtFirstUse': 'class',
