@@ -88,14 +88,8 @@ def _crypto_imported_at_first_use():
     # there is one, else the real import, whose outcome is kept.
     key = _package_key(_CRYPTO_PACKAGE)
     names = _kept_crypto_names(key) if key else None
-    loader = _KeptModuleLoader(names) if names else None
-    if loader:
-        sys.meta_path.insert(0, loader)
-    try:
+    with _found_first(_KeptModuleLoader(names) if names else None):
         yield
-    finally:
-        if loader:
-            sys.meta_path.remove(loader)
     module = sys.modules.get(_CRYPTO_SHIM)
     if key and not names and module is not None:
         _keep_answer(key, _crypto_names(module))

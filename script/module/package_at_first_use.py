@@ -40,10 +40,24 @@ def _real_module(name):
     # The module `name` imported for real, once no stand-in of its package
     # is left in the way.
     package = name.partition('.')[0]
-    for held in [held for held in sys.modules if held == package or held.startswith(package + '.')]:
-        if type(sys.modules.get(held)) is _PackageAtFirstUse:
-            sys.modules.pop(held, None)
+    if _PackageAtFirstUse in (type(sys.modules.get(name)), type(sys.modules.get(package))):
+        for held in list(sys.modules):
+            ours = held == package or held.startswith(package + '.')
+            if ours and type(sys.modules.get(held)) is _PackageAtFirstUse:
+                sys.modules.pop(held, None)
     return importlib.import_module(name)
+
+
+@contextlib.contextmanager
+def _found_first(finder):
+    # `finder` (when there is one) ahead of the import path's finders.
+    if finder:
+        sys.meta_path.insert(0, finder)
+    try:
+        yield
+    finally:
+        if finder:
+            sys.meta_path.remove(finder)
 
 
 class _PackageAtFirstUse(type(sys)):
@@ -188,14 +202,8 @@ def _packages_imported_at_first_use():
         if modules:
             kept.update(modules)
             made.add(package)
-    loader = _KeptPackageLoader(kept) if kept else None
-    if loader:
-        sys.meta_path.insert(0, loader)
-    try:
+    with _found_first(_KeptPackageLoader(kept) if kept else None):
         yield
-    finally:
-        if loader:
-            sys.meta_path.remove(loader)
     for package, key in keys.items():
         module = sys.modules.get(package)
         if key and package not in made and module is not None:

@@ -192,6 +192,7 @@ CHANGES = {
     '_package_key': 'function',
     '_ENGINE_PACKAGE': 'str',
     '_real_module': 'function',
+    '_found_first': 'function',
     '_PackageAtFirstUse': 'class',
     '_TakenAtFirstUse': 'class',
     '_KeptPackageLoader': 'class',
