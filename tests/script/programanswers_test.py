@@ -314,9 +314,9 @@ class AtFirstUse(AnswersTestCase):
 
     def test_a_changed_or_other_package_is_imported(self):
         copy = os.path.join(self.packages, self.PACKAGE)
-        ignored = shutil.ignore_patterns("SelfTest", "__pycache__")
+        ignored = shutil.ignore_patterns("SelfTest")
         shutil.copytree(self.system_package, copy, ignore=ignored)
-        inner = sorted(entry.path for entry in os.scandir(copy) if entry.is_dir())
+        inner = sorted(entry.path for entry in os.scandir(copy) if entry.is_dir() and entry.name != "__pycache__")
         folder = inner[0] if inner else copy
         self.check_steps([
             ("first process", lambda: None, True),
