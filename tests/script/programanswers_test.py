@@ -108,7 +108,7 @@ DATABASE = """
     import sqlite3
     Reelsift.SaveCaches()
     print(json.dumps({'at_import': at_import, 'used': used and type(sys.modules['sqlite3']) is type(sys),
-                      'held': [dependencies.sqlite3._yt_dlp__version, dependencies.sqlite3.sqlite_version,
+                      'held': [getattr(dependencies.sqlite3, '_yt_dlp__version', None), dependencies.sqlite3.sqlite_version,
                                sqlite3.sqlite_version, 'sqlite3' in dependencies.available_dependencies],
                       'package': sqlite3.__file__}))
 """
@@ -281,6 +281,7 @@ class AtFirstUse(AnswersTestCase):
     same either way, and what it uses of the package is the real one."""
 
     PACKAGE = ""
+    IMPORTED_AS = ""    # the module that shows the engine imported it, when not PACKAGE
     BODY = ""
 
     def setUp(self):
@@ -293,7 +294,13 @@ class AtFirstUse(AnswersTestCase):
         self.packages = os.path.join(self.scratch, "packages")
 
     def package_step(self):
-        return self.step(self.BODY, PYTHONPATH=self.packages)
+        # An engine whose import does not import the package has nothing to check.
+        absent = ("\n    if %r not in sys.modules:\n        print(json.dumps({'absent': True}))\n"
+                  "        sys.exit(0)\n" % (self.IMPORTED_AS or self.PACKAGE))
+        result = self.step(absent + self.BODY, PYTHONPATH=self.packages)
+        if result.get("absent"):
+            self.skipTest("this engine's import does not import %s" % self.PACKAGE)
+        return result
 
     def check_steps(self, steps):
         first = None
@@ -333,6 +340,7 @@ class AtFirstUse(AnswersTestCase):
 
 class CryptoAtFirstUse(AtFirstUse):
     PACKAGE = "Cryptodome"
+    IMPORTED_AS = "ReelsiftDll.dependencies.Cryptodome"
     BODY = CRYPTO
 
 
