@@ -19,8 +19,7 @@ _NEEDED_SECTION = 'url-needed-texts'
 _NEEDED_SHORTEST = 2                # a single character sorts out too little to be worth a look
 _ALTERNATIVES_KEPT = 32
 _needed_lock = threading.Lock()
-_needed_texts = None                # {pattern text: ((needed text, ...), ...)}, once read
-_needed_tables = {}                 # {extractor keys: (rows, rows always asked, {text: rows})}
+_needed_tables = {}                 # {extractor keys: (rows, rows always asked, [(text, rows)]) or None}
 
 
 def _needed_alternatives(items):
@@ -64,22 +63,22 @@ def _needed_texts_of(pattern):
         alternatives = _needed_alternatives(_sre_parser.parse(pattern, 0))
     except Exception:
         return ((),)
-    return tuple(tuple(sorted({text for text in held if len(text) >= _NEEDED_SHORTEST}, key=lambda text: (-len(text), text)))
+    # Interned, the texts that many patterns share are stored and read once.
+    return tuple(tuple(sorted({sys.intern(text) for text in held if len(text) >= _NEEDED_SHORTEST},
+                              key=lambda text: (-len(text), text)))
                  for held in alternatives)
 
 
 def _kept_needed_texts():
-    global _needed_texts
-    with _needed_lock:
-        if _needed_texts is None:
-            archive, path = _archive_digest(), _cache_file()
-            sections = _read_caches(path, archive) if archive and path else {}
-            try:
-                stored = marshal.loads(sections.get(_NEEDED_SECTION) or marshal.dumps({}))
-            except Exception:
-                stored = {}
-            _needed_texts = stored if isinstance(stored, dict) else {}
-        return _needed_texts
+    # {pattern text: ((needed text, ...), ...)} from the cache file. Read only
+    # to make a table, which holds what a job needs of it.
+    archive, path = _archive_digest(), _cache_file()
+    sections = _read_caches(path, archive) if archive and path else {}
+    try:
+        stored = marshal.loads(sections.get(_NEEDED_SECTION) or marshal.dumps({}))
+    except Exception:
+        return {}
+    return stored if isinstance(stored, dict) else {}
 
 
 def _asks_by_pattern(ie):
@@ -125,18 +124,21 @@ def _needed_table(ies, texts):
 def _suitable_key(ydl, url):
     # The key of the first extractor of `ydl` that takes `url`, found by
     # asking only those that may; None to leave the walk to the engine.
-    texts = _kept_needed_texts() if isinstance(url, str) and url.isascii() else None
     ies = getattr(ydl, '_ies', None)
-    if not texts or not isinstance(ies, dict):
+    if not isinstance(url, str) or not url.isascii() or not isinstance(ies, dict):
         return None
     keys = tuple(ies)
     with _needed_lock:
+        known = keys in _needed_tables
         table = _needed_tables.get(keys)
-    if table is None or any(ies.get(key) is not ie for key, ie, _ in table[0]):
-        table = _needed_table(ies, texts)
+    if not known or (table and any(ies.get(key) is not ie for key, ie, _ in table[0])):
+        texts = _kept_needed_texts()
+        table = _needed_table(ies, texts) if texts else None
         with _needed_lock:
             _needed_tables.clear()
             _needed_tables[keys] = table
+    if table is None:
+        return None
     rows, always, by_text = table
     lowered = url.lower()
     asked = set(always)

@@ -260,7 +260,6 @@ CHANGES = {
     '_NEEDED_SHORTEST': 'int',
     '_ALTERNATIVES_KEPT': 'int',
     '_needed_lock': 'lock',
-    '_needed_texts': 'NoneType',
     '_needed_tables': 'dict',
     '_needed_alternatives': 'function',
     '_needed_texts_of': 'function',
