@@ -12,9 +12,6 @@ def _save_caches():
             # What this process learnt comes before the installed file's.
             for section, payload in copied[2].items():
                 updates.setdefault(copied[:2], {}).setdefault(section, payload)
-        needed = _needed_texts_to_save()
-        if needed is not None:
-            updates.setdefault(needed[:2], {})[_NEEDED_SECTION] = needed[2]
         answers = _answers_to_save()
         if answers is not None:
             updates.setdefault(answers[:2], {})[_ANSWER_SECTION] = marshal.dumps(answers[2])

@@ -19,7 +19,7 @@ def _sniffing_url(url, proxy=None, username=None, password=None, engine_options=
         _read_cookies(ydl, engine_options)
         _report_js_runtimes(ydl, engine_options)
         with _AnswersCapped():
-            info = ydl.extract_info(url, False, ie_key=_suitable_key(ydl, url))
+            info = ydl.extract_info(url, False)
         _note_thumbnail_cookies(ydl, info, engine_options)
         return json.dumps(info)
 

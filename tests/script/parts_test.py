@@ -256,18 +256,6 @@ CHANGES = {
     '_regex_payload': 'function',
     '_regex_sections_to_save': 'function',
     # A fresh user's file gets the installed file's sections at shutdown.
-    '_NEEDED_SECTION': 'str',
-    '_NEEDED_SHORTEST': 'int',
-    '_ALTERNATIVES_KEPT': 'int',
-    '_needed_lock': 'lock',
-    '_needed_tables': 'dict',
-    '_needed_alternatives': 'function',
-    '_needed_texts_of': 'function',
-    '_kept_needed_texts': 'function',
-    '_asks_by_pattern': 'function',
-    '_needed_table': 'function',
-    '_suitable_key': 'function',
-    '_needed_texts_to_save': 'function',
     '_installed_sections_copied': 'NoneType',
     '_installed_sections_to_copy': 'function',
 }
