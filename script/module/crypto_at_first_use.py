@@ -14,20 +14,6 @@ _CRYPTO_SHIM = 'ReelsiftDll.dependencies.Cryptodome'
 _CRYPTO_PACKAGE = 'Cryptodome'
 
 
-class _ModuleAtFirstUse:
-    """Stands for a module that is imported when an attribute is first read."""
-    __slots__ = ('_name',)
-
-    def __init__(self, name):
-        self._name = name
-
-    def __getattr__(self, attribute):
-        return getattr(importlib.import_module(self._name), attribute)
-
-    def __repr__(self):
-        return f'<module {self._name!r}, imported at first use>'
-
-
 class _KeptModuleLoader:
     """Finds the engine's crypto module and makes it from a kept answer."""
 
@@ -49,7 +35,7 @@ class _KeptModuleLoader:
     def exec_module(self, module):
         for name, (kind, value) in self._names.items():
             if kind == 'module':
-                value = _ModuleAtFirstUse(value)
+                value = _TakenAtFirstUse(value)
             elif kind == 'imported':
                 value = importlib.import_module(value)
             setattr(module, name, value)

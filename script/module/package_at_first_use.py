@@ -72,16 +72,17 @@ class _PackageAtFirstUse(type(sys)):
 
 
 class _TakenAtFirstUse:
-    """Stands for a class or function of a module that is imported when it
-    is first called or read."""
+    """Stands for a module, or a class or function of it, that is imported
+    when it is first called or read."""
     __slots__ = ('_module', '_name')
 
-    def __init__(self, module, name):
+    def __init__(self, module, name=None):
         self._module = module
         self._name = name
 
     def _real(self):
-        return getattr(_real_module(self._module), self._name)
+        module = _real_module(self._module)
+        return module if self._name is None else getattr(module, self._name)
 
     def __call__(self, *args, **kwargs):
         return self._real()(*args, **kwargs)
@@ -99,7 +100,7 @@ class _TakenAtFirstUse:
         return (self._real(),)
 
     def __repr__(self):
-        return f'<{self._module}.{self._name}, imported at first use>'
+        return f'<{self._module if self._name is None else self._module + "." + self._name}, imported at first use>'
 
 
 class _KeptPackageLoader:
@@ -133,29 +134,28 @@ class _KeptPackageLoader:
         state['made'] = True
 
 
-def _taken_from(package):
-    # {module of `package`: [name]}: the classes and functions of the
-    # package's modules that the engine's modules hold.
-    taken = {}
+def _taken_from(packages):
+    # {package: {module of it: [name]}}: the classes and functions of the
+    # packages' modules that the engine's modules hold, in one walk.
+    taken = {package: {} for package in packages}
     for held, module in list(sys.modules.items()):
         if held != _ENGINE_PACKAGE and not held.startswith(_ENGINE_PACKAGE + '.'):
             continue
         for value in list(vars(module).values()):
             owner = getattr(value, '__module__', None) if callable(value) else None
-            if not isinstance(owner, str) or owner.partition('.')[0] != package:
+            if not isinstance(owner, str) or owner.partition('.')[0] not in taken:
                 continue
             name = getattr(value, '__name__', None)
             if isinstance(name, str) and getattr(sys.modules.get(owner), name, None) is value:
-                taken.setdefault(owner, set()).add(name)
-    return {owner: sorted(names) for owner, names in taken.items()}
+                taken[owner.partition('.')[0]].setdefault(owner, set()).add(name)
+    return {package: {owner: sorted(names) for owner, names in owners.items()} for package, owners in taken.items()}
 
 
-def _package_answer(module):
-    # The package's texts, what the engine took from its modules, and the
-    # file and folders of each of those modules, as JSON text.
+def _package_answer(module, taken):
+    # The package's texts, what the engine took from its modules (`taken`),
+    # and the file and folders of each of those modules, as JSON text.
     texts = {name: value for name, value in vars(module).items()
              if type(value) is str and name not in _MODULE_OWN_NAMES}
-    taken = _taken_from(module.__name__)
     places = {}
     for name in [module.__name__] + list(taken):
         held = sys.modules[name]
@@ -196,15 +196,13 @@ def _packages_imported_at_first_use():
     # from its kept answer when there is one, else imported for real, and
     # the answer kept when the engine's import imported it.
     keys = {package: _package_key(package) for package in _PACKAGES_AT_FIRST_USE}
-    kept, made = {}, set()
+    kept = {}                       # also names each package made from its answer
     for package, key in keys.items():
-        modules = _kept_modules(package, key) if key else None
-        if modules:
-            kept.update(modules)
-            made.add(package)
-    with _found_first(_KeptPackageLoader(kept) if kept else None):
+        kept.update((_kept_modules(package, key) if key else None) or {})
+    # The loader takes each module off its own copy as it makes it.
+    with _found_first(_KeptPackageLoader(dict(kept)) if kept else None):
         yield
-    for package, key in keys.items():
-        module = sys.modules.get(package)
-        if key and package not in made and module is not None:
-            _keep_answer(key, _package_answer(module))
+    learnt = [package for package, key in keys.items() if key and package not in kept and package in sys.modules]
+    taken = _taken_from(learnt) if learnt else {}
+    for package in learnt:
+        _keep_answer(keys[package], _package_answer(sys.modules[package], taken[package]))

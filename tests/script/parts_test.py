@@ -204,7 +204,6 @@ CHANGES = {
     '_CRYPTO_SHIM': 'str',
     '_CRYPTO_PACKAGE': 'str',
     '_MODULE_OWN_NAMES': 'frozenset',
-    '_ModuleAtFirstUse': 'class',
     '_KeptModuleLoader': 'class',
     '_crypto_names': 'function',
     '_kept_crypto_names': 'function',
