@@ -1208,14 +1208,18 @@ private Q_SLOTS:
 
         m_window->downloads()->setParallel(4);
         QSignalSpy finished(m_window.get(), &MainWindow::listFinished);
+        // The list's own message, as it stands when the list ends: a small
+        // download may finish and take the status bar before the wait returns.
+        QString atEnd;
+        connect(m_window.get(), &MainWindow::listFinished, this, [&] { atEnd = message(); });
         m_window->downloadList(dialog.addresses(), dialog.subtitleLanguages());
         QVERIFY(finished.wait(kFindTimeoutMs));
         QVERIFY(!m_window->batchFinder());
         const QList<DownloadItem *> items = m_window->downloads()->items();
         QCOMPARE(items.size(), 4);
-        QVERIFY2(message().startsWith(QStringLiteral("List: 4 download(s) added; ")), qPrintable(message()));
-        QVERIFY2(message().contains(QStringLiteral("No video found at %1").arg(page("missing_page"))), qPrintable(message()));
-        QVERIFY2(message().contains(QStringLiteral("404")), qPrintable(message()));
+        QVERIFY2(atEnd.startsWith(QStringLiteral("List: 4 download(s) added; ")), qPrintable(atEnd));
+        QVERIFY2(atEnd.contains(QStringLiteral("No video found at %1").arg(page("missing_page"))), qPrintable(atEnd));
+        QVERIFY2(atEnd.contains(QStringLiteral("404")), qPrintable(atEnd));
         // What stays once the downloads' messages have taken the status bar.
         auto *failures = m_window->findChild<QMessageBox *>(QStringLiteral("listFailures"));
         QVERIFY(failures && failures->isVisible());
